@@ -1,0 +1,25 @@
+#include "app/tavola.h"
+
+#include "app/clocklogic.h"
+#include "app/gamelabel.h"
+
+#include <QTimer>
+
+void Tavola::StartClock()
+{
+    Timer1->start();
+    startCountdown(m_state);
+}
+
+void Tavola::timerTick()
+{
+    // Once the game end has begun, ticks that come while its boxes are open stay out of it.
+    if (m_gameEnding || m_ended)
+        return;
+    if (lblconto->text() == QLatin1String("00:00:00")) {
+        FinishGame();
+        return;
+    }
+    countDown(m_state);
+    lblconto->setText(clockText(m_state));
+}

@@ -1,0 +1,18 @@
+#include "app/tavola.h"
+#include "platform/realplatform.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("contarella"));
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    // The game ends itself; boxes shown while the window is hidden must not quit it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    RealPlatform platform;
+    Tavola window(platform);
+    window.loadAndShow();
+    return QApplication::exec();
+}

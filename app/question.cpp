@@ -1,0 +1,47 @@
+#include "app/tavola.h"
+
+#include "app/answerbox.h"
+#include "app/canvas.h"
+#include "app/gamelabel.h"
+#include "app/questionlogic.h"
+#include "platform/numbers.h"
+
+#include <QPainter>
+#include <QToolButton>
+
+void Tavola::NewQuestion()
+{
+    // The shade comes from the generator as the last question left it, before the reseed.
+    m_state.bandShade = scaledDraw(m_platform.nextRandom(), 15);
+    txtAnswer->setText(QString());
+    lblMessage->setText(QString());
+    m_platform.reseed();
+    const qint16 firstFactor = 2;
+    qint16 secondFactor = scaledDraw(m_platform.nextRandom(), 10);
+    const qint16 replacementDraw = scaledDraw(m_platform.nextRandom(), 100);
+    // A 0 would come up as often as any digit; mostly it gives way to another one.
+    if (secondFactor == 0)
+        secondFactor = zeroReplacement(replacementDraw);
+    lblNum1->setText(formatPlain(firstFactor));
+    lblNum2->setText(formatPlain(secondFactor));
+    m_state.expectedProduct = checkedMul16(secondFactor, firstFactor);
+    cmdNext->setEnabled(false);
+    paintBands();
+    txtAnswer->setFocus();
+}
+
+void Tavola::paintBands()
+{
+    QImage &image = m_canvas->image();
+    QPainter painter(&image);
+    const double twipsPerPixel = 1440.0 / logicalDpiX();
+    for (int band = 0; band < bandCount; ++band) {
+        // The window's outer width in twips, used as a right edge in pixels: far past the edge,
+        // so every band spans the whole width.
+        const int rightEdge = qRound(frameGeometry().width() * twipsPerPixel);
+        painter.fillRect(bandRect(band, image.height(), qMax(rightEdge, image.width())),
+                         bandColor(m_state.bandShade, band));
+    }
+    painter.end();
+    m_canvas->imageChanged();
+}

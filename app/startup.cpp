@@ -1,0 +1,73 @@
+#include "app/tavola.h"
+
+#include "app/canvas.h"
+#include "app/clocklogic.h"
+#include "app/gamelabel.h"
+#include "app/texts.h"
+#include "platform/numbers.h"
+#include "record/recordstore.h"
+
+#include <QTimer>
+
+void Tavola::load()
+{
+    m_state.correctCount = 0;
+    m_state.wrongCount = 0;
+    // No tick while the name is asked and the player greeted.
+    Timer1->stop();
+    m_state.playerName = inputBox(QString::fromUtf16(Texts::askName));
+    messageBox(u' ' + m_state.playerName + QString::fromUtf16(Texts::greetingTail));
+    lblnome1->setText(m_state.playerName);
+    StartClock();
+    m_state.correctCount = 0;
+    m_state.wrongCount = 0;
+    m_state.recordDir = GetSystemDir(m_platform);
+    const QString scoreFile = scoreFilePath(m_state.recordDir);
+    const QString nameFile = nameFilePath(m_state.recordDir);
+    Creafiletxt(scoreFile);
+    Creafiletxt(nameFile);
+    lblpunti->setText(Leggifiletxt(scoreFile));
+    lblnome->setText(Leggifiletxt(nameFile));
+    m_state.secondsBudget = roundToInt16(double(m_state.clockSeconds) + 900.0);
+    lblconto->setText(clockText(m_state));
+}
+
+void Tavola::unload()
+{
+    m_activationPending = false;
+    hide();
+    Timer1->stop();
+    Timer1->deleteLater();
+    Timer1 = nullptr;
+    // The controls go and come back with their design texts; the game's variables stay.
+    QWidget *old = takeCentralWidget();
+    old->hide();
+    old->deleteLater();
+    buildControls();
+}
+
+void Tavola::activated()
+{
+    NewQuestion();
+}
+
+void Tavola::resized()
+{
+    if (windowState() & Qt::WindowMinimized)
+        setWindowTitle(QString::fromUtf16(Texts::minimizedCaption));
+}
+
+void Tavola::newGameClicked()
+{
+    const BoxButton answer = messageBox(QString::fromUtf16(Texts::newGameQuestion),
+                                        BoxButtons::YesNo, BoxIcon::Question, BoxButton::No,
+                                        QString::fromUtf16(Texts::newGameTitle));
+    if (answer != BoxButton::Yes)
+        return;
+    // The reply changes nothing: the questions stay those of the table of 2.
+    const QString upTo = inputBox(QString::fromUtf16(Texts::tableUpTo));
+    if (upTo.isEmpty())
+        messageBox(u' ' + m_state.playerName + QString::fromUtf16(Texts::notChosenTail));
+    unload();
+    loadAndShow();
+}

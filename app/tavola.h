@@ -1,0 +1,117 @@
+#pragma once
+
+#include "app/gamestate.h"
+#include "platform/platform.h"
+
+#include <QMainWindow>
+
+#include <functional>
+
+class AnswerBox;
+class Canvas;
+class GameLabel;
+class QAction;
+class QLabel;
+class QTimer;
+class QToolButton;
+
+// The game's one window. It holds every control the player sees and the game's variables; the
+// game is its event handlers and a few private routines. Handlers of other subsystems are defined
+// in their own folders (the game end in record/).
+class Tavola : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit Tavola(Platform &platform, QWidget *parent = nullptr);
+    ~Tavola() override;
+
+    // The start-up: runs the load handler, then shows the window maximized. The activation that
+    // follows sets the first question.
+    void loadAndShow();
+
+    GameState &state() { return m_state; }
+    const GameState &state() const { return m_state; }
+    Canvas *canvas() const { return m_canvas; }
+    // True once the program has been ended (only a scripted platform lets control come back).
+    bool hasEnded() const { return m_ended; }
+
+    // The click handler of cmdNext; also called by the activation.
+    void NewQuestion();
+    // The tick of Timer1.
+    void timerTick();
+
+protected:
+    bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Window, controls, bindings (app/tavola.cpp).
+    void buildControls();
+    void bindEvents();
+    bool handleEnterKey(QObject *watched, QKeyEvent *key);
+    // Runs a handler; a run-time error raised inside shows the error box and ends the program.
+    void guarded(const std::function<void()> &handler);
+    BoxButton messageBox(const QString &text, BoxButtons buttons = BoxButtons::Ok,
+                         BoxIcon icon = BoxIcon::None, BoxButton defaultButton = BoxButton::Ok,
+                         const QString &title = QString());
+    QString inputBox(const QString &prompt, const QString &title = QString());
+    void endProgram(int exitCode);
+
+    // Start-up and new game (app/startup.cpp).
+    void load();
+    void unload();
+    void activated();
+    void resized();
+    void newGameClicked();
+
+    // Play (app/question.cpp, app/answer.cpp).
+    int answerKeyPress(int keyAscii);
+    void judgeAnswer();
+    void PlayWave(const QString &path);
+    void paintBands();
+
+    // Countdown (app/clock.cpp).
+    void StartClock();
+
+    // Game end (record/gameend.cpp).
+    void exitClicked();
+    void FinishGame();
+    void CheckRecordAndQuit();
+
+    Platform &m_platform;
+    GameState m_state;
+    bool m_activationPending = false;
+    bool m_gameEnding = false;
+    bool m_ended = false;
+
+    Canvas *m_canvas = nullptr;
+    QTimer *Timer1 = nullptr;
+    GameLabel *lblNum1 = nullptr;
+    GameLabel *Label2 = nullptr;
+    GameLabel *lblNum2 = nullptr;
+    GameLabel *Label4 = nullptr;
+    AnswerBox *txtAnswer = nullptr;
+    GameLabel *Label11 = nullptr;
+    QLabel *Image1 = nullptr;
+    GameLabel *lblMessage = nullptr;
+    GameLabel *lblconto = nullptr;
+    GameLabel *Label6 = nullptr;
+    GameLabel *Label1 = nullptr;
+    GameLabel *Label3 = nullptr;
+    GameLabel *lblScore = nullptr;
+    GameLabel *lblScore1 = nullptr;
+    GameLabel *lblScore2 = nullptr;
+    QToolButton *cmdNext = nullptr;
+    QToolButton *cmdExit = nullptr;
+    GameLabel *Label14 = nullptr;
+    GameLabel *lblnome1 = nullptr;
+    GameLabel *Label12 = nullptr;
+    GameLabel *lblnome = nullptr;
+    GameLabel *Label13 = nullptr;
+    GameLabel *lblpunti = nullptr;
+    QAction *Next = nullptr;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QWidget;
+class RuntimeError;
+
+enum class BoxButtons { Ok, YesNo };
+enum class BoxIcon { None, Question };
+enum class BoxButton { Ok, Yes, No };
+
+struct MessageBoxRequest
+{
+    QString text;
+    QString title; // already defaulted to the application title by the caller
+    BoxButtons buttons = BoxButtons::Ok;
+    BoxIcon icon = BoxIcon::None;
+    BoxButton defaultButton = BoxButton::Ok;
+};
+
+// Everything the game asks of the machine it runs on. The program passes RealPlatform; the tests
+// pass a scripted one that answers boxes from a queue and records what was asked of it.
+class Platform
+{
+public:
+    virtual ~Platform() = default;
+
+    // Modal boxes; both wait until the player closes them.
+    virtual BoxButton messageBox(QWidget *parent, const MessageBoxRequest &request) = 0;
+    // Returns the typed text, the empty text when cancelled.
+    virtual QString inputBox(QWidget *parent, const QString &prompt, const QString &title) = 0;
+
+    // Uniform 0 <= r < 1.
+    virtual float nextRandom() = 0;
+    // Seeds the generator anew from the time of day.
+    virtual void reseed() = 0;
+
+    // Starts a wave file given by its 8-bit path and returns at once; a new cue replaces one still
+    // playing; a missing file or no sound output is silence.
+    virtual void playWave(const QByteArray &path) = 0;
+
+    // The folder that holds the record files, as the system names it: it may or may not end with
+    // a separator (GetSystemDir sees to that).
+    virtual QString recordDirectory() = 0;
+    // The folder that holds the program file, without a trailing separator unless it is a root.
+    virtual QString programFolder() = 0;
+    // Today's date in the system's short date format.
+    virtual QString todayShortDate() = 0;
+
+    // Shows the run-time error box; the caller ends the program afterwards.
+    virtual void showRuntimeError(QWidget *parent, const RuntimeError &error) = 0;
+    // Ends the program: the real one never returns; a scripted one records the end and returns.
+    virtual void endProgram(int exitCode) = 0;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+class Platform;
+
+// The record files: the best score and its holder's name, one line of 8-bit text each, kept in
+// the record directory between runs. Every operation opens and closes its file itself; a failure
+// raises RuntimeError naming the file and the system's reason.
+
+// The record directory, always ending with a separator (a root keeps its single one).
+QString GetSystemDir(Platform &platform);
+// Makes sure the file exists: creates it empty, leaves an existing one untouched.
+void Creafiletxt(const QString &nomefile);
+// The file's whole content, line end included.
+QString Leggifiletxt(const QString &nomefile);
+// Replaces the file's content with testo and a CR LF. The old content stays whole until the new
+// one is safely on disk.
+void Scrivifiletxt(const QString &nomefile, const QString &testo);
+
+// For undoing a rewrite: the file's bytes exactly as they are (none when it does not exist), and
+// putting them back as safely as Scrivifiletxt writes (removing the file when there were none).
+std::optional<QByteArray> recordSnapshot(const QString &nomefile);
+void restoreRecord(const QString &nomefile, const std::optional<QByteArray> &snapshot);
+
+// recordDir + separator + file name, as start-up and the game end build the paths: the record
+// directory already ends with a separator, so the path holds two in a row, which the system
+// reads as one.
+QString scoreFilePath(const QString &recordDir);
+QString nameFilePath(const QString &recordDir);
+
+// The game end's comparison: the record from its label text by the leading-number reading, the
+// score from the score label; only a strictly better score is a new record.
+bool beatsRecord(const QString &recordText, const QString &scoreText);
