@@ -1,0 +1,140 @@
+#include "platform/realplatform.h"
+
+#include "platform/runtimeerror.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+
+QMessageBox::StandardButton standardButton(BoxButton button)
+{
+    switch (button) {
+    case BoxButton::Yes:
+        return QMessageBox::Yes;
+    case BoxButton::No:
+        return QMessageBox::No;
+    case BoxButton::Ok:
+        break;
+    }
+    return QMessageBox::Ok;
+}
+
+} // namespace
+
+RealPlatform::RealPlatform() : m_generator(std::random_device{}()) { }
+
+RealPlatform::~RealPlatform() = default;
+
+BoxButton RealPlatform::messageBox(QWidget *parent, const MessageBoxRequest &request)
+{
+    QMessageBox box(parent);
+    box.setWindowTitle(request.title);
+    // The player's name ends up in boxes; it must never be read as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(request.text);
+    box.setIcon(request.icon == BoxIcon::Question ? QMessageBox::Question : QMessageBox::NoIcon);
+    if (request.buttons == BoxButtons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        // The game speaks Italian; Qt's own button texts are English unless a translation is
+        // installed.
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("&Sì"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("&No"));
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+        box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    }
+    box.setDefaultButton(standardButton(request.defaultButton));
+    box.exec();
+
+    if (request.buttons == BoxButtons::YesNo)
+        return box.clickedButton() == box.button(QMessageBox::Yes) ? BoxButton::Yes : BoxButton::No;
+    return BoxButton::Ok;
+}
+
+QString RealPlatform::inputBox(QWidget *parent, const QString &prompt, const QString &title)
+{
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(QString());
+    dialog.setOkButtonText(QStringLiteral("OK"));
+    dialog.setCancelButtonText(QStringLiteral("Annulla"));
+    if (QLabel *label = dialog.findChild<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.textValue();
+}
+
+float RealPlatform::nextRandom()
+{
+    // The top 24 bits, scaled exactly into a float: never 1.0, which a float distribution can
+    // give after rounding.
+    return float(m_generator() >> 8) * (1.0f / 16777216.0f);
+}
+
+void RealPlatform::reseed()
+{
+    // The time of day to the nanosecond where the clock has it, so two questions set in the same
+    // second still get different draws.
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const auto ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+    const auto value = static_cast<unsigned long long>(ticks);
+    std::seed_seq seed{unsigned(value & 0xffffffffu), unsigned(value >> 32)};
+    m_generator.seed(seed);
+}
+
+void RealPlatform::playWave(const QByteArray &path)
+{
+    // Set up at the first cue, so that start-up does not wait for the sound system.
+    if (!m_wavePlayer)
+        m_wavePlayer = WavePlayer::create();
+    m_wavePlayer->play(path);
+}
+
+QString RealPlatform::recordDirectory()
+{
+    return systemRecordDirectory();
+}
+
+QString RealPlatform::programFolder()
+{
+    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+}
+
+QString RealPlatform::todayShortDate()
+{
+    return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+}
+
+void RealPlatform::showRuntimeError(QWidget *parent, const RuntimeError &error)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Contarella"), error.message(),
+                    QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box.exec();
+}
+
+void RealPlatform::endProgram(int exitCode)
+{
+    // Nothing of the program may run after the end: no event loop, no destructors.
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(exitCode);
+}
