@@ -1,0 +1,61 @@
+#pragma once
+
+// A game window on a scripted platform, with its record directory in a temporary folder.
+
+#include "app/canvas.h"
+#include "app/tavola.h"
+#include "scriptedplatform.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+struct GameWindow
+{
+    ScriptedPlatform platform;
+    QTemporaryDir recordDir;
+    std::unique_ptr<Tavola> window;
+
+    GameWindow()
+    {
+        platform.recordDir = recordDir.path();
+        window = std::make_unique<Tavola>(platform);
+    }
+
+    // Runs the start-up with the given name and waits for the first question, drawn as given.
+    bool start(const QString &name = QStringLiteral("Anna"), int shade = 3, int factor = 4)
+    {
+        platform.inputAnswers.enqueue(name);
+        platform.queueQuestion(shade, factor);
+        window->loadAndShow();
+        return QTest::qWaitForWindowActive(window.get()) && label("lblNum2") != QString();
+    }
+
+    template <typename T = QWidget>
+    T *control(const char *name) const
+    {
+        return window->findChild<T *>(QLatin1String(name));
+    }
+    QString label(const char *name) const { return control<QLabel>(name)->text(); }
+    QLineEdit *answerBox() const { return control<QLineEdit>("txtAnswer"); }
+    QAbstractButton *button(const char *name) const { return control<QAbstractButton>(name); }
+    QWidget *focus() const { return QApplication::focusWidget(); }
+    const QImage &image() const { return window->canvas()->image(); }
+
+    // Types an answer into the answer box and presses Enter there.
+    void answer(const QString &digits)
+    {
+        QTest::keyClicks(answerBox(), digits);
+        QTest::keyClick(answerBox(), Qt::Key_Return);
+    }
+    // The second Enter, on whatever has the focus: the next question, drawn as given.
+    void next(int shade = 3, int factor = 4)
+    {
+        platform.queueQuestion(shade, factor);
+        QTest::keyClick(focus() ? focus() : window.get(), Qt::Key_Return);
+    }
+};

@@ -1,0 +1,228 @@
+// Start-up and the new game, through the scripted boxes.
+
+#include "gamewindow.h"
+
+#include <QFile>
+#include <QTimer>
+
+class StartupTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void boxesInOrder();
+    void greeting_data();
+    void greeting();
+    void timerOffWhileGreeting();
+    void firstStartCreatesEmptyFiles();
+    void showsRecordAsStored();
+    void recordDirectoryUnusable();
+    void newGameAnsweredNo();
+    void newGameAnsweredYes_data();
+    void newGameAnsweredYes();
+    void newGameRestoresDesignTexts();
+
+private:
+    static void writeFile(const QString &path, const QByteArray &bytes);
+    static void triggerNewGame(GameWindow &game);
+};
+
+void StartupTest::writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+void StartupTest::triggerNewGame(GameWindow &game)
+{
+    game.window->findChild<QAction *>(QStringLiteral("Next"))->trigger();
+}
+
+void StartupTest::boxesInOrder()
+{
+    GameWindow game;
+    QVERIFY(game.start(QStringLiteral("Anna")));
+    QCOMPARE(game.platform.boxes.size(), 2);
+    const auto &ask = game.platform.boxes.at(0);
+    QCOMPARE(ask.kind, ScriptedPlatform::ShownBox::Input);
+    QCOMPARE(ask.text, QStringLiteral("Come ti chiami?"));
+    QCOMPARE(ask.title, QStringLiteral("Contarella"));
+    const auto &greet = game.platform.boxes.at(1);
+    QCOMPARE(greet.kind, ScriptedPlatform::ShownBox::Message);
+    QCOMPARE(greet.title, QStringLiteral("Contarella"));
+    QCOMPARE(greet.buttons, BoxButtons::Ok);
+    QCOMPARE(greet.icon, BoxIcon::None);
+    QCOMPARE(game.label("lblnome1"), QStringLiteral("Anna"));
+    QCOMPARE(game.label("lblconto"), QStringLiteral("00:05:00"));
+    QCOMPARE(game.window->state().secondsBudget, 900);
+    QCOMPARE(game.label("lblScore"), QStringLiteral("0"));
+}
+
+void StartupTest::greeting_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("greeting");
+    QTest::newRow("a name") << "Anna" << " Anna vediamo se sei un vero campione  ";
+    QTest::newRow("cancelled or empty") << "" << "  vediamo se sei un vero campione  ";
+    QTest::newRow("accented") << "Niccolò" << " Niccolò vediamo se sei un vero campione  ";
+}
+
+void StartupTest::greeting()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, greeting);
+    GameWindow game;
+    QVERIFY(game.start(name));
+    QCOMPARE(game.platform.boxes.at(1).text, greeting);
+    QCOMPARE(game.label("lblnome1"), name);
+    QCOMPARE(game.window->state().playerName, name);
+}
+
+void StartupTest::timerOffWhileGreeting()
+{
+    GameWindow game;
+    auto *timer = game.window->findChild<QTimer *>(QStringLiteral("Timer1"));
+    QList<bool> activeInBoxes;
+    game.platform.whileBoxOpen = [&](const ScriptedPlatform::ShownBox &) {
+        activeInBoxes << timer->isActive();
+    };
+    QVERIFY(game.start());
+    QCOMPARE(activeInBoxes, QList<bool>({false, false}));
+    QVERIFY(timer->isActive());
+}
+
+void StartupTest::firstStartCreatesEmptyFiles()
+{
+    GameWindow game;
+    QVERIFY(game.start());
+    for (const char *name : {"/tavrec2.txt", "/ntavrec2.txt"}) {
+        QFile file(game.platform.recordDir + QLatin1String(name));
+        QVERIFY2(file.exists(), name);
+        QCOMPARE(file.size(), 0);
+    }
+    QCOMPARE(game.label("lblpunti"), QString());
+    QCOMPARE(game.label("lblnome"), QString());
+}
+
+// The labels show the files' content as read, line end included.
+void StartupTest::showsRecordAsStored()
+{
+    GameWindow game;
+    writeFile(game.platform.recordDir + QStringLiteral("/tavrec2.txt"), "12\r\n");
+    writeFile(game.platform.recordDir + QStringLiteral("/ntavrec2.txt"), "Zoë\r\n");
+    QVERIFY(game.start());
+    QCOMPARE(game.label("lblpunti"), QStringLiteral("12\r\n"));
+    QCOMPARE(game.label("lblnome"), QStringLiteral("Zoë\r\n"));
+}
+
+// A record folder that cannot be used stops the start with the error box.
+void StartupTest::recordDirectoryUnusable()
+{
+    GameWindow game;
+    game.platform.recordDir = game.recordDir.path() + QStringLiteral("/missing/deeper");
+    game.platform.inputAnswers.enqueue(QStringLiteral("Anna"));
+    game.window->loadAndShow();
+    QCOMPARE(game.platform.endCodes, QList<int>({1}));
+    QCOMPARE(game.platform.boxes.last().kind, ScriptedPlatform::ShownBox::RuntimeErrorBox);
+    QVERIFY(game.platform.boxes.last().text.contains(QLatin1String("tavrec2.txt")));
+    QVERIFY(!game.window->isVisible());
+}
+
+void StartupTest::newGameAnsweredNo()
+{
+    GameWindow game;
+    QVERIFY(game.start(QStringLiteral("Anna"), 1, 4));
+    game.answer(QStringLiteral("8"));
+    game.window->timerTick();
+    const int draws = game.platform.drawsTaken;
+    game.platform.buttonAnswers.enqueue(BoxButton::No);
+    triggerNewGame(game);
+
+    const auto &question = game.platform.boxes.last();
+    QCOMPARE(question.text, QStringLiteral("INIZIAMO UNA NUOVA GARA  ?"));
+    QCOMPARE(question.title, QStringLiteral("INIZIARE NUOVA GARA"));
+    QCOMPARE(question.buttons, BoxButtons::YesNo);
+    QCOMPARE(question.icon, BoxIcon::Question);
+    QCOMPARE(question.defaultButton, BoxButton::No);
+    QCOMPARE(game.label("lblconto"), QStringLiteral("00:04:59"));
+    QCOMPARE(game.label("lblScore"), QStringLiteral("1"));
+    QCOMPARE(game.label("lblMessage"), QStringLiteral("Esatto! Anna sei forte!"));
+    QCOMPARE(game.platform.drawsTaken, draws);
+    QVERIFY(game.window->isVisible());
+}
+
+void StartupTest::newGameAnsweredYes_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("notChosenBox");
+    QTest::newRow("empty reply") << "" << true;
+    QTest::newRow("a number") << "5" << false;
+}
+
+void StartupTest::newGameAnsweredYes()
+{
+    QFETCH(QString, reply);
+    QFETCH(bool, notChosenBox);
+    GameWindow game;
+    QVERIFY(game.start(QStringLiteral("Anna"), 1, 4));
+    game.answer(QStringLiteral("7"));
+    for (int i = 0; i < 250; ++i)
+        game.window->timerTick();
+    const int boxesBefore = game.platform.boxes.size();
+    game.platform.buttonAnswers.enqueue(BoxButton::Yes);
+    game.platform.inputAnswers.enqueue(reply);
+    game.platform.inputAnswers.enqueue(QStringLiteral("Bea"));
+    game.platform.queueQuestion(2, 6);
+    triggerNewGame(game);
+    QVERIFY(QTest::qWaitForWindowActive(game.window.get()));
+
+    QStringList texts;
+    for (int i = boxesBefore; i < game.platform.boxes.size(); ++i)
+        texts << game.platform.boxes.at(i).text;
+    QStringList expected = {QStringLiteral("INIZIAMO UNA NUOVA GARA  ?"),
+                            QStringLiteral("Tavola pitagorica fino al numero? ")};
+    if (notChosenBox)
+        expected << QStringLiteral(" Anna siccome non hai scelto arriviamo fino al 10.");
+    expected << QStringLiteral("Come ti chiami?")
+             << QStringLiteral(" Bea vediamo se sei un vero campione  ");
+    QCOMPARE(texts, expected);
+
+    QCOMPARE(game.label("lblnome1"), QStringLiteral("Bea"));
+    QCOMPARE(game.label("lblScore"), QStringLiteral("0"));
+    QCOMPARE(game.label("lblScore1"), QStringLiteral("0"));
+    QCOMPARE(game.label("lblScore2"), QStringLiteral("0"));
+    QCOMPARE(game.label("lblconto"), QStringLiteral("00:05:00"));
+    QCOMPARE(game.window->state().secondsBudget, 900);
+    QCOMPARE(game.window->state().correctCount, 0);
+    QCOMPARE(game.window->state().wrongCount, 0);
+    QCOMPARE(game.label("lblNum2"), QStringLiteral("6"));
+    QCOMPARE(game.focus(), game.answerBox());
+    // The new game counts from zero: one right answer is one.
+    game.answer(QStringLiteral("12"));
+    QCOMPARE(game.label("lblScore2"), QStringLiteral("1"));
+    auto *timer = game.window->findChild<QTimer *>(QStringLiteral("Timer1"));
+    QVERIFY(timer->isActive());
+}
+
+// Unloaded, the controls come back with their design texts until the load writes them.
+void StartupTest::newGameRestoresDesignTexts()
+{
+    GameWindow game;
+    QVERIFY(game.start(QStringLiteral("Anna"), 1, 4));
+    game.answer(QStringLiteral("7"));
+    game.platform.buttonAnswers.enqueue(BoxButton::Yes);
+    game.platform.inputAnswers.enqueue(QStringLiteral("3"));
+    game.platform.inputAnswers.enqueue(QStringLiteral("Bea"));
+    QStringList seenAtNamePrompt;
+    game.platform.whileBoxOpen = [&](const ScriptedPlatform::ShownBox &box) {
+        if (box.text == QLatin1String("Come ti chiami?"))
+            seenAtNamePrompt << game.label("lblScore1") << game.label("lblconto")
+                             << game.label("lblMessage") << game.label("lblnome");
+    };
+    triggerNewGame(game);
+    QCOMPARE(seenAtNamePrompt, QStringList({"0", "00.00.00", "", "nome"}));
+}
+
+QTEST_MAIN(StartupTest)
+#include "tst_startup.moc"

@@ -1,0 +1,262 @@
+// The window as a player meets it: its controls, looks, menu and the Enter key.
+
+#include "gamewindow.h"
+
+#include "app/gamelabel.h"
+
+#include <QMenuBar>
+#include <QTimer>
+#include <QToolButton>
+
+class WindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void controls_data();
+    void controls();
+    void looks();
+    void buttons();
+    void menu();
+    void window();
+    void timer();
+    void labelsFitTheirText();
+    void enterKey_data();
+    void enterKey();
+    void minimizedCaption();
+    void systemCloseEndsWithoutRecordCheck();
+};
+
+namespace {
+int px(int twips)
+{
+    return qRound(twips * QApplication::primaryScreen()->logicalDotsPerInchX() / 1440.0);
+}
+} // namespace
+
+void WindowTest::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QPoint>("twips");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<double>("points");
+
+    const auto row = [](const char *name, const QString &text, int left, int top,
+                        const char *family, double points) {
+        QTest::newRow(name) << QString::fromLatin1(name) << text << QPoint(left, top)
+                            << QString::fromLatin1(family) << points;
+    };
+    row("lblNum1", "2", 840, 0, "Arial", 48);
+    row("Label2", "X", 2400, 0, "Arial", 48);
+    row("lblNum2", "4", 4155, 0, "Arial", 48);
+    row("Label4", "=", 5880, 0, "Arial", 48);
+    row("Label11", "Tempo restante", 0, 1320, "Microsoft Sans Serif", 9.75);
+    row("lblMessage", "", 1680, 2040, "Microsoft Sans Serif", 24);
+    row("lblconto", "00:05:00", 0, 2280, "Arial Black", 12);
+    row("Label6", "Risposte esatte", 240, 3360, "Microsoft Sans Serif", 18);
+    row("Label1", "Risposte errate", 3840, 3360, "Microsoft Sans Serif", 18);
+    row("Label3", "Risposte totali", 7440, 3360, "Microsoft Sans Serif", 18);
+    row("lblScore", "0", 1080, 4080, "Times New Roman", 36);
+    row("lblScore1", "0", 4830, 4080, "Times New Roman", 36);
+    row("lblScore2", "0", 8310, 4080, "Times New Roman", 36);
+    row("Label14", "Sfidante", 600, 5520, "Microsoft Sans Serif", 13.5);
+    row("lblnome1", "Anna", 240, 6480, "Microsoft Sans Serif", 13.5);
+    row("Label12", "Il record  è di ", 120, 7560, "Microsoft Sans Serif", 24);
+    row("lblnome", "", 3120, 7560, "Microsoft Sans Serif", 24);
+    row("Label13", "con punti", 8160, 7560, "Microsoft Sans Serif", 24);
+    row("lblpunti", "", 10560, 7560, "Microsoft Sans Serif", 24);
+}
+
+// Every label by its name, where the design puts it, in its face; texts as after start-up.
+void WindowTest::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QPoint, twips);
+    QFETCH(QString, family);
+    QFETCH(double, points);
+    GameWindow game;
+    QVERIFY(game.start(QStringLiteral("Anna"), 3, 4));
+    auto *label = game.control<QLabel>(name.toLatin1().constData());
+    QVERIFY(label);
+    QCOMPARE(label->text(), text);
+    QCOMPARE(label->pos(), QPoint(px(twips.x()), px(twips.y())));
+    QCOMPARE(label->font().families().first(), family);
+    QCOMPARE(label->font().pointSizeF(), points);
+    QVERIFY(label->isVisible());
+}
+
+void WindowTest::looks()
+{
+    GameWindow game;
+    QVERIFY(game.start());
+    auto *factor = game.control<QLabel>("lblNum1");
+    QVERIFY(factor->autoFillBackground());
+    QCOMPARE(factor->palette().color(QPalette::Window), QColor(255, 255, 0));
+    QCOMPARE(factor->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QCOMPARE(factor->frameShape(), QFrame::Box);
+    QVERIFY(factor->font().bold());
+    // Clear labels let the bands through.
+    for (const char *clear : {"Label2", "lblMessage", "lblconto", "lblScore", "Label12", "lblpunti"})
+        QVERIFY2(!game.control<QLabel>(clear)->autoFillBackground(), clear);
+    QCOMPARE(game.control<QLabel>("lblMessage")->palette().color(QPalette::WindowText),
+             QColor(255, 0, 0));
+    QVERIFY(game.control<QLabel>("lblMessage")->font().italic());
+    QCOMPARE(game.control<QLabel>("lblMessage")->size(), QSize(px(6615), px(615)));
+    QCOMPARE(game.control<QLabel>("Label6")->palette().color(QPalette::WindowText),
+             QColor(0, 192, 0));
+    QCOMPARE(game.control<QLabel>("Label14")->palette().color(QPalette::WindowText),
+             QColor(0, 255, 255));
+
+    QLineEdit *box = game.answerBox();
+    QCOMPARE(box->geometry(), QRect(px(8160), 0, px(2775), px(1200)));
+    QCOMPARE(box->maxLength(), 4);
+    QCOMPARE(box->palette().color(QPalette::Base), QColor(255, 255, 128));
+    QCOMPARE(box->palette().color(QPalette::Text), QColor(0, 0, 255));
+    QCOMPARE(box->toolTip(), QStringLiteral("Inserisci il risultato e  premi il tasto  Invio"));
+    QCOMPARE(game.control<QLabel>("lblScore")->toolTip(),
+             QStringLiteral("Questo è il tuo punteggio. Forza con il  record"));
+    QCOMPARE(game.control<QLabel>("Image1")->toolTip(),
+             QStringLiteral("Clicca sotto di me per impostare il Timer"));
+    QVERIFY(!game.control<QLabel>("Image1")->pixmap().isNull());
+    QCOMPARE(game.control<QLabel>("lblScore")->accessibleDescription(),
+             QStringLiteral("risposte esatte"));
+}
+
+void WindowTest::buttons()
+{
+    GameWindow game;
+    QVERIFY(game.start());
+    QAbstractButton *next = game.button("cmdNext");
+    QAbstractButton *exit = game.button("cmdExit");
+    QCOMPARE(next->text(), QStringLiteral("&Nuovo calcolo"));
+    QCOMPARE(exit->text(), QStringLiteral("E&xit"));
+    QCOMPARE(next->toolTip(), QStringLiteral("Go"));
+    QCOMPARE(exit->toolTip(),
+             QStringLiteral("Ti prego resta ancora, forse riuscirai a farmi uscire "));
+    QCOMPARE(next->geometry(), QRect(px(4200), px(5280), px(1815), px(1095)));
+    QCOMPARE(exit->geometry(), QRect(px(7680), px(5280), px(2055), px(1095)));
+    QCOMPARE(next->palette().color(QPalette::Button), QColor(0, 192, 192));
+    QCOMPARE(exit->palette().color(QPalette::Button), QColor(192, 0, 192));
+    // A neutral face while disabled, a smiling one while enabled.
+    const QImage disabled = next->icon().pixmap(32, QIcon::Disabled).toImage();
+    const QImage normal = next->icon().pixmap(32, QIcon::Normal).toImage();
+    QVERIFY(!normal.isNull());
+    QVERIFY(disabled != normal);
+    QVERIFY(!exit->icon().isNull());
+}
+
+void WindowTest::menu()
+{
+    GameWindow game;
+    QVERIFY(game.start());
+    const QList<QAction *> entries = game.window->menuBar()->actions();
+    QCOMPARE(entries.size(), 4);
+    QVERIFY(entries.first()->menu());
+    QCOMPARE(entries.first()->menu()->actions().size(), 1);
+    QCOMPARE(entries.last()->objectName(), QStringLiteral("Next"));
+    QCOMPARE(entries.last()->text(), QStringLiteral("nuovo"));
+}
+
+void WindowTest::window()
+{
+    GameWindow game;
+    QCOMPARE(game.window->windowTitle(), QStringLiteral("Gioca con la Contarella"));
+    QCOMPARE(game.window->geometry(), QRect(px(2040), px(1320), px(11880), px(8310)));
+    QVERIFY(!game.window->windowIcon().isNull());
+    QCOMPARE(game.window->cursor().shape(), Qt::BitmapCursor);
+    QVERIFY(game.start());
+    QVERIFY(game.window->windowState() & Qt::WindowMaximized);
+}
+
+void WindowTest::timer()
+{
+    GameWindow game;
+    auto *timer = game.window->findChild<QTimer *>(QStringLiteral("Timer1"));
+    QVERIFY(timer);
+    QCOMPARE(timer->interval(), 1000);
+    QCOMPARE(timer->timerType(), Qt::PreciseTimer);
+    QVERIFY(game.start());
+    QVERIFY(timer->isActive());
+}
+
+void WindowTest::labelsFitTheirText()
+{
+    GameWindow game;
+    QVERIFY(game.start(QStringLiteral("Bartolomeo Massimiliano")));
+    auto *name = game.control<QLabel>("lblnome1");
+    QVERIFY(name->width() >= name->fontMetrics().horizontalAdvance(name->text()));
+    auto *score = game.control<GameLabel>("lblScore");
+    const int narrow = score->width();
+    score->setText(QStringLiteral("32767"));
+    QVERIFY(score->width() > narrow);
+}
+
+void WindowTest::enterKey_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("nextEnabled");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("box, next disabled: judged") << "txtAnswer" << false << "judged";
+    QTest::newRow("box, next enabled: next question") << "txtAnswer" << true << "next";
+    QTest::newRow("next button: next question") << "cmdNext" << true << "next";
+    QTest::newRow("exit button, next enabled: exit") << "cmdExit" << true << "exit";
+    QTest::newRow("exit button, next disabled: exit") << "cmdExit" << false << "exit";
+    QTest::newRow("no focus, next enabled: next question") << "" << true << "next";
+    QTest::newRow("no focus, next disabled: nothing") << "" << false << "nothing";
+}
+
+void WindowTest::enterKey()
+{
+    QFETCH(QString, focus);
+    QFETCH(bool, nextEnabled);
+    QFETCH(QString, outcome);
+    GameWindow game;
+    QVERIFY(game.start(QStringLiteral("Anna"), 1, 4));
+    if (nextEnabled)
+        game.answer(QStringLiteral("8"));
+    const int judged = game.label("lblScore2").toInt();
+    const int draws = game.platform.drawsTaken;
+    QWidget *target = game.window.get();
+    if (focus.isEmpty()) {
+        QApplication::focusWidget()->clearFocus();
+        QVERIFY(!QApplication::focusWidget());
+    } else {
+        target = game.control(focus.toLatin1().constData());
+        target->setFocus();
+        QCOMPARE(QApplication::focusWidget(), target);
+    }
+    QTest::keyClick(target, Qt::Key_Return);
+
+    QCOMPARE(game.label("lblScore2").toInt(), judged + (outcome == QLatin1String("judged")));
+    QCOMPARE(game.platform.drawsTaken, draws + (outcome == QLatin1String("next") ? 3 : 0));
+    QCOMPARE(game.platform.endCodes.size(), outcome == QLatin1String("exit") ? 1 : 0);
+}
+
+void WindowTest::minimizedCaption()
+{
+    GameWindow game;
+    QVERIFY(game.start());
+    game.window->setWindowState(Qt::WindowMinimized);
+    QTRY_COMPARE(game.window->windowTitle(), QStringLiteral("Giocare con la tavola pitagorica"));
+    game.window->setWindowState(Qt::WindowMaximized);
+    QCOMPARE(game.window->windowTitle(), QStringLiteral("Giocare con la tavola pitagorica"));
+}
+
+void WindowTest::systemCloseEndsWithoutRecordCheck()
+{
+    GameWindow game;
+    QVERIFY(game.start());
+    game.answer(QStringLiteral("8"));
+    game.window->close();
+    QCOMPARE(game.platform.endCodes, QList<int>({0}));
+    // Record 0, score 1, yet nothing stored and no congratulation.
+    QFile score(game.platform.recordDir + QStringLiteral("/tavrec2.txt"));
+    QVERIFY(score.open(QIODevice::ReadOnly));
+    QCOMPARE(score.readAll(), QByteArray());
+    QCOMPARE(game.platform.boxes.size(), 2);
+}
+
+QTEST_MAIN(WindowTest)
+#include "tst_window.moc"
