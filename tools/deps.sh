@@ -1,0 +1,44 @@
+#!/bin/bash
+# Installs the Debian packages that Contarella needs, if any is missing: as root with apt-get,
+# otherwise it prints the command to run and fails.
+# Usage: tools/deps.sh [build] [run] [test]   (no argument: all three groups)
+set -euo pipefail
+
+declare -A groups=(
+    [build]="cmake g++ make pkg-config qt6-base-dev qt6-svg-dev libcanberra-dev libbenchmark-dev"
+    [run]="libcanberra0 libcanberra-pulse fonts-liberation fonts-liberation2 qt6-qpa-plugins"
+    [test]="xvfb xauth openbox xdotool x11-utils imagemagick pulseaudio pulseaudio-utils dbus
+            dbus-x11 at-spi2-core python3 python3-pyatspi sox"
+)
+
+wanted=("$@")
+((${#wanted[@]} > 0)) || wanted=(build run test)
+
+packages=()
+for group in "${wanted[@]}"; do
+    if [[ -z "${groups[$group]+set}" ]]; then
+        echo "deps.sh: unknown group '$group' (build, run, test)" >&2
+        exit 2
+    fi
+    # shellcheck disable=SC2206 # the lists are plain words
+    packages+=(${groups[$group]})
+done
+
+missing=()
+for package in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+    [[ "$status" == "installed" ]] || missing+=("$package")
+done
+
+((${#missing[@]} > 0)) || exit 0
+
+if [[ $(id -u) -ne 0 ]]; then
+    echo "Missing Debian packages: ${missing[*]}" >&2
+    echo "Install them with:" >&2
+    echo "  sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    exit 1
+fi
+
+echo "Installing missing Debian packages: ${missing[*]}"
+apt-get update
+DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
