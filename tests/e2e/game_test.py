@@ -49,7 +49,8 @@ def test(session):
     box = game.dialog("INIZIARE NUOVA GARA", "INIZIAMO UNA NUOVA GARA  ?")
     buttons = sorted(a.name.replace("&", "") for a in e2e.descendants(box)
                      if a.getRole() == e2e.pyatspi.ROLE_PUSH_BUTTON)
-    check_equal(buttons, ["No", "Yes"], "buttons of the new-game question")
+    # The Yes button may speak Italian.
+    check(buttons in (["No", "Yes"], ["No", "Sì"]), f"buttons of the new-game question: {buttons}")
     game.wait_keyboard(box, "INIZIARE NUOVA GARA")
     session.key("Return")
     wait_for("the new-game question to close", lambda: not any(
