@@ -643,7 +643,15 @@ pyatspi = None
 Atspi = None
 
 
+def _exit_on_signal(number, _frame):
+    # CTest's time-out sends SIGTERM: leave through the clean-up of every stage.
+    print(f"FAIL: stopped by signal {number}", flush=True)
+    sys.exit(128 + number)
+
+
 def main(test):
+    for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+        signal.signal(number, _exit_on_signal)
     if len(sys.argv) == 2 and sys.argv[1] == "--inner":
         sys.exit(_inner(test))
     if len(sys.argv) != 3:
