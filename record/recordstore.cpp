@@ -247,10 +247,15 @@ void removeFile(const QString &path)
 
 #else
 
+QString windowsPath(const QString &path)
+{
+    return QDir::cleanPath(QDir::fromNativeSeparators(path));
+}
+
 // The file's own error says little on Windows; what is known about the file says more.
 [[noreturn]] void failWith(const QFileDevice &file, const QString &path)
 {
-    const QFileInfo info(path);
+    const QFileInfo info(windowsPath(path));
     int number = RuntimeError::PathFileAccess;
     if (file.error() == QFileDevice::ResourceError)
         number = RuntimeError::DiskFull;
@@ -259,11 +264,6 @@ void removeFile(const QString &path)
     else if (!info.exists())
         number = RuntimeError::FileNotFound;
     fail(number, path, file.errorString());
-}
-
-QString windowsPath(const QString &path)
-{
-    return QDir::cleanPath(QDir::fromNativeSeparators(path));
 }
 
 void createIfMissing(const QString &path)
@@ -300,11 +300,8 @@ void replaceFile(const QString &path, const QByteArray &bytes)
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly))
         failWith(file, path);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        failWith(file, path);
-    }
-    if (!file.commit())
+    // Left uncommitted, the new file goes with the QSaveFile and the old one stays.
+    if (file.write(bytes) != bytes.size() || !file.commit())
         failWith(file, path);
 }
 
