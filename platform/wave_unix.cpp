@@ -14,24 +14,33 @@ public:
 
     void play(const QByteArray &path) override
     {
-        if (!m_context)
-            open();
-        if (!m_context)
-            return;
-        // One id for every cue: cancelling it stops the cue still playing, so the new one takes
-        // its place.
-        ca_context_cancel(m_context, cueId);
-        const int result = ca_context_play(m_context, cueId, CA_PROP_MEDIA_FILENAME,
-                                           path.constData(), CA_PROP_MEDIA_ROLE, "game",
-                                           CA_PROP_CANBERRA_CACHE_CONTROL, "never", nullptr);
-        // A server that went away leaves the context dead; the next cue starts a fresh one, so
-        // the sound comes back when the server does.
-        if (result == CA_ERROR_DISCONNECTED || result == CA_ERROR_STATE)
+        // A sound server that went away (restarted, say) leaves the context dead: every call
+        // then fails with CA_ERROR_STATE. One fresh context brings the sound back with this cue.
+        if (start(path) == CA_ERROR_STATE) {
             close();
+            start(path);
+        }
     }
 
 private:
-    static constexpr uint32_t cueId = 1;
+    int start(const QByteArray &path)
+    {
+        if (!m_context)
+            open();
+        if (!m_context)
+            return CA_ERROR_OOM;
+        // The new cue starts before the old one is cancelled: cancelling first left the sink
+        // without a stream until the new one was ready, a 20 ms hole now and then; this way the
+        // second cue follows the first sample for sample.
+        const uint32_t previous = m_cueId;
+        m_cueId = m_cueId == UINT32_MAX ? 1 : m_cueId + 1;
+        const int result = ca_context_play(m_context, m_cueId, CA_PROP_MEDIA_FILENAME,
+                                           path.constData(), CA_PROP_MEDIA_ROLE, "game",
+                                           CA_PROP_CANBERRA_CACHE_CONTROL, "never", nullptr);
+        if (previous)
+            ca_context_cancel(m_context, previous);
+        return result;
+    }
 
     void open()
     {
@@ -51,6 +60,7 @@ private:
     }
 
     ca_context *m_context = nullptr;
+    uint32_t m_cueId = 0; // the cue last started; 0 before the first
 };
 
 } // namespace

@@ -1,0 +1,360 @@
+#!/usr/bin/env bash
+# The sound cues play whole through the game's own code path (RealPlatform::playWave, libcanberra).
+#
+#   bash tests/script_sound.sh <path of the contarella program> <build dir>
+#
+# Starts a PulseAudio of its own whose default sink is a null sink, records that sink's monitor
+# with parec while tests/cueplayer plays the real cues of the build (build/suoni/*.wav), and looks
+# at the recording in 10 ms windows:
+#   - Esatto.wav gives one sound as long as the file, three times in a row;
+#   - no.wav started while Esatto.wav plays replaces it: one sound without a gap, Esatto's pitch
+#     up to the second cue, then no.wav's, whole;
+#   - a missing file and a file that is no wave give silence and print nothing;
+#   - with no sound server at all the call returns at once and the program ends 0, silently.
+# Needs pulseaudio and pulseaudio-utils (parec, pactl), libcanberra-pulse, /usr/bin/python3.
+set -euo pipefail
+
+fail() {
+    echo "script_sound: FAIL: $*" >&2
+    exit 1
+}
+note() { echo "script_sound: $*"; }
+
+[[ $# -eq 2 ]] || fail "usage: script_sound.sh <contarella program> <build dir>"
+build=$(cd "$2" && pwd)
+cueplayer=$build/tests/cueplayer
+esatto=$build/suoni/Esatto.wav
+no=$build/suoni/no.wav
+python=/usr/bin/python3
+
+[[ -x $cueplayer ]] || fail "no cue player at $cueplayer (build the target cueplayer)"
+[[ -f $esatto && -f $no ]] || fail "no cues in $build/suoni"
+[[ -x $python ]] || fail "$python is missing"
+for tool in pulseaudio parec pactl; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (packages pulseaudio, pulseaudio-utils)"
+done
+ls /usr/lib/*/libcanberra-0.30/libcanberra-pulse.so >/dev/null 2>&1 \
+    || fail "libcanberra's PulseAudio backend is missing (package libcanberra-pulse)"
+
+passed=0
+work=$(mktemp -d "${TMPDIR:-/tmp}/contarella-sound.XXXXXX")
+daemon_pid=
+recorder_pid=
+cleanup() {
+    local status=$?
+    [[ -n $recorder_pid ]] && kill "$recorder_pid" 2>/dev/null && wait "$recorder_pid" 2>/dev/null
+    [[ -n $daemon_pid ]] && kill "$daemon_pid" 2>/dev/null && wait "$daemon_pid" 2>/dev/null
+    if [[ $status -ne 0 && -f $work/daemon.log ]]; then
+        echo "script_sound: the sound server's log, last lines:" >&2
+        tail -n 20 "$work/daemon.log" >&2 || true
+    fi
+    rm -rf "$work"
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Everything of the sound server lives in the temporary folder: its own HOME and runtime folder,
+# and a client configuration that points only there, so neither a desktop's server nor a
+# system-wide one is ever reached, and nothing is spawned behind our back.
+mkdir -p "$work/home" "$work/run"
+chmod 700 "$work/run"
+export HOME=$work/home XDG_RUNTIME_DIR=$work/run
+unset PULSE_SERVER PULSE_SINK PULSE_SOURCE PULSE_COOKIE PULSE_RUNTIME_PATH PULSE_STATE_PATH
+unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+socket=$work/run/pulse/native
+cat >"$work/client.conf" <<EOF
+default-server = unix:$socket
+autospawn = no
+auto-connect-localhost = no
+auto-connect-display = no
+EOF
+export PULSE_CLIENTCONFIG=$work/client.conf
+
+cat >"$work/probe.pa" <<EOF
+load-module module-native-protocol-unix socket=$socket auth-anonymous=1
+load-module module-null-sink sink_name=probe norewinds=1 rate=44100 channels=2
+set-default-sink probe
+EOF
+
+analyse() { "$python" "$work/analyse.py" "$@"; }
+cat >"$work/analyse.py" <<'EOF'
+"""Looks at a recording of the probe sink: 44100 Hz, mono, s16le, in 10 ms windows."""
+import array
+import sys
+import wave
+
+RATE = 44100
+WINDOW = RATE // 100
+LOUD = 64  # a window is sound when a sample passes this; the null sink's silence is exact zero
+
+
+def read_raw(path):
+    samples = array.array("h")
+    with open(path, "rb") as f:
+        samples.frombytes(f.read())
+    if sys.byteorder != "little":
+        samples.byteswap()
+    return samples
+
+
+def read_wave(path):
+    with wave.open(path, "rb") as w:
+        if w.getsampwidth() != 2:
+            sys.exit(f"{path}: not 16-bit")
+        frames = array.array("h")
+        frames.frombytes(w.readframes(w.getnframes()))
+        if sys.byteorder != "little":
+            frames.byteswap()
+        channels = w.getnchannels()
+        if channels > 1:
+            frames = array.array("h", (int(sum(frames[i:i + channels]) / channels)
+                                       for i in range(0, len(frames), channels)))
+        return frames, w.getframerate()
+
+
+def segments(samples):
+    """Runs of sound windows: (first window, windows); a single silent window splits a run."""
+    runs = []
+    start = None
+    count = len(samples) // WINDOW
+    for w in range(count):
+        block = samples[w * WINDOW:(w + 1) * WINDOW]
+        loud = max(block, default=0) > LOUD or -min(block, default=0) > LOUD
+        if loud and start is None:
+            start = w
+        elif not loud and start is not None:
+            runs.append((start, w - start))
+            start = None
+    if start is not None:
+        runs.append((start, count - start))
+    return runs
+
+
+def span_ms(samples, first, last):
+    """Milliseconds from the first to the last sound sample in [first, last)."""
+    loud = [i for i in range(first, min(last, len(samples))) if abs(samples[i]) > LOUD]
+    return (loud[-1] - loud[0] + 1) * 1000 / RATE if loud else 0.0
+
+
+def pitch(samples, first, last):
+    """Frequency from the zero crossings between two sample indexes."""
+    crossings = 0
+    previous = 0
+    for s in samples[first:last]:
+        if abs(s) <= LOUD // 4:
+            continue
+        sign = 1 if s > 0 else -1
+        if previous and sign != previous:
+            crossings += 1
+        previous = sign
+    return crossings / 2 / ((last - first) / RATE)
+
+
+def describe(runs):
+    return ", ".join(f"{w * 10} ms +{n * 10} ms" for w, n in runs) or "none"
+
+
+def check_whole(recording, cue, expected_runs):
+    """expected_runs sounds, each as long as the cue's own sound (within 30 ms)."""
+    samples = read_raw(recording)
+    file, rate = read_wave(cue)
+    if rate != RATE:
+        sys.exit(f"{cue}: {rate} Hz, the probe records {RATE} Hz")
+    file_ms = len(file) * 1000 / rate
+    sound_ms = span_ms(file, 0, len(file))
+    runs = segments(samples)
+    print(f"  {cue}: file {file_ms:.1f} ms, sound in it {sound_ms:.1f} ms; recorded: {describe(runs)}")
+    if len(runs) != expected_runs:
+        sys.exit(f"expected {expected_runs} separate sound(s), heard {len(runs)}: {describe(runs)}")
+    for w, n in runs:
+        heard = span_ms(samples, max(0, (w - 1) * WINDOW), (w + n + 1) * WINDOW)
+        print(f"    sound at {w * 10} ms lasts {heard:.1f} ms")
+        if abs(heard - file_ms) > 30:
+            sys.exit(f"a cue of {file_ms:.1f} ms was heard for {heard:.1f} ms: cut short or stretched")
+
+
+def check_replaced(recording, first_cue, second_cue, delay_ms):
+    """One sound with no gap: the first cue's pitch, then from delay_ms on the second's, whole."""
+    samples = read_raw(recording)
+    first, _ = read_wave(first_cue)
+    second, _ = read_wave(second_cue)
+    second_ms = len(second) * 1000 / RATE
+    runs = segments(samples)
+    print(f"  recorded: {describe(runs)}")
+    if len(runs) != 1:
+        sys.exit(f"expected one continuous sound, heard {len(runs)}: {describe(runs)}")
+    w, n = runs[0]
+    loud = [i for i in range(max(0, (w - 1) * WINDOW), (w + n + 1) * WINDOW)
+            if i < len(samples) and abs(samples[i]) > LOUD]
+    begin, end = loud[0], loud[-1] + 1
+    total_ms = (end - begin) * 1000 / RATE
+
+    # Where the pitch falls: the first 10 ms window whose crossings sit nearer to the second cue.
+    first_hz = pitch(first, 0, len(first) // 2)
+    second_hz = pitch(second, 0, len(second))
+    border = (first_hz * second_hz) ** 0.5
+    switch = None
+    for s in range(begin, end - WINDOW, WINDOW):
+        if pitch(samples, s, s + WINDOW) < border:
+            switch = s
+            break
+    if switch is None:
+        sys.exit(f"the pitch never changed to the second cue's (about {second_hz:.0f} Hz)")
+    before_ms = (switch - begin) * 1000 / RATE
+    after_ms = (end - switch) * 1000 / RATE
+    before_hz = pitch(samples, begin, switch)
+    after_hz = pitch(samples, switch, end)
+    # The first cue's own pitch over the stretch that was heard of it.
+    heard_first_hz = pitch(first, 0, min(len(first), switch - begin))
+    print(f"  one sound of {total_ms:.1f} ms: {before_ms:.0f} ms at {before_hz:.0f} Hz "
+          f"(the first cue there: {heard_first_hz:.0f} Hz), then {after_ms:.1f} ms at "
+          f"{after_hz:.0f} Hz (the second cue: {second_hz:.0f} Hz, {second_ms:.1f} ms)")
+    if abs(before_ms - delay_ms) > 40:
+        sys.exit(f"the second cue took over after {before_ms:.0f} ms, not about {delay_ms} ms")
+    if abs(before_hz - heard_first_hz) > 0.15 * heard_first_hz:
+        sys.exit(f"before the switch the pitch was {before_hz:.0f} Hz, not the first cue's")
+    if abs(after_hz - second_hz) > 0.15 * second_hz:
+        sys.exit(f"after the switch the pitch was {after_hz:.0f} Hz, not the second cue's")
+    if abs(after_ms - second_ms) > 30:
+        sys.exit(f"the second cue of {second_ms:.1f} ms was heard for {after_ms:.1f} ms")
+
+
+def check_silent(recording):
+    samples = read_raw(recording)
+    runs = segments(samples)
+    print(f"  recorded {len(samples) * 1000 // RATE} ms: sound {describe(runs)}")
+    if runs:
+        sys.exit(f"expected silence, heard {describe(runs)}")
+
+
+def check_recorded(recording, minimum_ms):
+    samples = read_raw(recording)
+    if len(samples) * 1000 / RATE < minimum_ms:
+        sys.exit(f"the recorder delivered only {len(samples) * 1000 // RATE} ms")
+
+
+commands = {"whole": lambda a: check_whole(a[0], a[1], int(a[2])),
+            "replaced": lambda a: check_replaced(a[0], a[1], a[2], int(a[3])),
+            "silent": lambda a: check_silent(a[0]),
+            "recorded": lambda a: check_recorded(a[0], int(a[1]))}
+commands[sys.argv[1]](sys.argv[2:])
+EOF
+
+# Runs the cue player; its output goes to $work/out and $work/err. Fails on a non-zero exit,
+# on anything printed to stderr, and when the player hangs.
+play() {
+    local status=0
+    timeout 20 "$cueplayer" "$@" >"$work/out" 2>"$work/err" || status=$?
+    [[ $status -eq 0 ]] || fail "cueplayer $* exited $status: $(cat "$work/err")"
+    [[ ! -s $work/err ]] || fail "cueplayer $* printed on stderr: $(cat "$work/err")"
+}
+
+# The longest playWave call from the player's "cue N: X ms" lines, against a limit in ms.
+check_call_time() {
+    local limit=$1 took
+    took=$(awk '/^cue [0-9]+: [0-9.]+ ms$/ { t = $3 + 0; if (t > m) m = t; n++ }
+                END { if (n) printf "%.3f", m }' "$work/out")
+    [[ -n $took ]] || fail "cueplayer printed no timing: $(cat "$work/out")"
+    note "  the longest playWave call took $took ms"
+    awk -v t="$took" -v l="$limit" 'BEGIN { exit !(t < l) }' \
+        || fail "playWave took $took ms, more than $limit ms: it must return at once"
+    passed=$((passed + 1))
+}
+
+start_recording() {
+    parec -d probe.monitor --format=s16le --rate=44100 --channels=1 --latency-msec=10 \
+        >"$work/$1.raw" 2>"$work/parec.err" &
+    recorder_pid=$!
+    # Recording starts once the monitor has a client; then some silence before the cues.
+    local tries=0
+    until pactl list short source-outputs 2>/dev/null | grep -q .; do
+        tries=$((tries + 1))
+        [[ $tries -lt 100 ]] || fail "parec did not start recording: $(cat "$work/parec.err")"
+        kill -0 "$recorder_pid" 2>/dev/null || fail "parec ended: $(cat "$work/parec.err")"
+        sleep 0.05
+    done
+    sleep 0.3
+}
+
+stop_recording() {
+    sleep 0.3 # the sink's latency: the end of the last cue is still on its way
+    kill -INT "$recorder_pid"
+    wait "$recorder_pid" 2>/dev/null || true
+    recorder_pid=
+    analyse recorded "$work/$1.raw" 500 || fail "the recording $1 is too short"
+}
+
+# 1. No sound server: the cue is silence, the call returns at once, the program ends 0 quietly.
+note "no sound server: a cue returns at once and the program ends quietly"
+[[ ! -e $socket ]] || fail "a sound server socket exists before the test started one"
+play --timing --wait 200 "$esatto" 100 "$no"
+check_call_time 50
+
+# 2. Our own sound server.
+pulseaudio -n -F "$work/probe.pa" --exit-idle-time=-1 --daemonize=no --use-pid-file=no \
+    --log-target=file:"$work/daemon.log" >"$work/daemon.out" 2>&1 &
+daemon_pid=$!
+tries=0
+until pactl info >/dev/null 2>&1; do
+    tries=$((tries + 1))
+    kill -0 "$daemon_pid" 2>/dev/null || fail "pulseaudio did not start: $(cat "$work/daemon.out")"
+    [[ $tries -lt 200 ]] || fail "pulseaudio did not answer within 10 s"
+    sleep 0.05
+done
+pactl info | grep -q "^Default Sink: probe$" || fail "the probe sink is not the default sink"
+note "sound server up (pid $daemon_pid)"
+
+note "Esatto.wav plays whole, three times in a row"
+start_recording whole
+for run in 1 2 3; do
+    play --timing --wait 800 "$esatto"
+    if [[ $run -eq 1 ]]; then check_call_time 250; fi
+done
+stop_recording whole
+analyse whole "$work/whole.raw" "$esatto" 3 || fail "Esatto.wav was not played whole"
+passed=$((passed + 1))
+
+note "no.wav started while Esatto.wav plays replaces it without a gap"
+for delay in 200 120; do
+    start_recording replaced
+    play --timing --wait 800 "$esatto" "$delay" "$no"
+    stop_recording replaced
+    analyse replaced "$work/replaced.raw" "$esatto" "$no" "$delay" \
+        || fail "no.wav after $delay ms did not replace Esatto.wav seamlessly"
+    passed=$((passed + 1))
+done
+
+note "no.wav plays whole"
+start_recording no
+play --wait 700 "$no"
+stop_recording no
+analyse whole "$work/no.raw" "$no" 1 || fail "no.wav was not played whole"
+passed=$((passed + 1))
+
+note "a missing file and a file that is no wave are silence"
+printf 'not a wave\n' >"$work/bad.wav"
+start_recording silent
+play --wait 300 "$work/missing.wav"
+play --wait 300 "$work/bad.wav"
+play --wait 300 "$work"
+stop_recording silent
+analyse silent "$work/silent.raw" || fail "a missing or bad file made a sound"
+passed=$((passed + 1))
+
+note "a missing file replaces a playing cue too (a new cue stops the old one)"
+start_recording stopped
+play --wait 800 "$esatto" 150 "$work/missing.wav"
+stop_recording stopped
+analyse recorded "$work/stopped.raw" 500
+"$python" - "$work/stopped.raw" <<'EOF' || fail "the missing file did not stop Esatto.wav"
+import array, sys
+s = array.array("h"); s.frombytes(open(sys.argv[1], "rb").read())
+loud = [i for i, x in enumerate(s) if abs(x) > 64]
+ms = (loud[-1] - loud[0] + 1) * 1000 / 44100 if loud else 0
+print(f"  Esatto.wav was heard for {ms:.1f} ms")
+sys.exit(0 if 100 <= ms <= 200 else 1)
+EOF
+passed=$((passed + 1))
+
+echo "script_sound: $passed passed, 0 failed"
