@@ -19,7 +19,12 @@ public:
 
     // The persistent image, in device pixels.
     const QImage &image() const { return m_image; }
-    QImage &image() { return m_image; }
+    // For drawing: first fitted to the widget's current size.
+    QImage &image()
+    {
+        fitImage();
+        return m_image;
+    }
     // Call after drawing into image(): the window repaints from it.
     void imageChanged();
 

@@ -6,6 +6,7 @@
 #include "app/questionlogic.h"
 #include "platform/numbers.h"
 
+#include <QLayout>
 #include <QPainter>
 #include <QToolButton>
 
@@ -32,6 +33,9 @@ void Tavola::NewQuestion()
 
 void Tavola::paintBands()
 {
+    // The bands follow the window's size at this moment, even if its layout has not caught up.
+    if (layout())
+        layout()->activate();
     QImage &image = m_canvas->image();
     QPainter painter(&image);
     const double twipsPerPixel = 1440.0 / logicalDpiX();

@@ -132,6 +132,13 @@ void Tavola::loadAndShow()
     showMaximized();
     raise();
     activateWindow();
+    // A window that never lost the activation (no window manager) gets no new activate event.
+    QTimer::singleShot(0, this, [this] {
+        if (m_activationPending && isActiveWindow()) {
+            m_activationPending = false;
+            guarded([this] { activated(); });
+        }
+    });
 }
 
 void Tavola::buildControls()
@@ -367,9 +374,10 @@ bool Tavola::event(QEvent *event)
     if (event->type() == QEvent::WindowActivate && m_activationPending) {
         // Once per load: boxes closing and coming back from another program activate it too.
         m_activationPending = false;
-        const bool handled = QMainWindow::event(event);
-        guarded([this] { activated(); });
-        return handled;
+        // Queued, so that a resize the activation overtook (maximizing) lands first.
+        QMetaObject::invokeMethod(this, [this] { guarded([this] { activated(); }); },
+                                  Qt::QueuedConnection);
+        return QMainWindow::event(event);
     }
     return QMainWindow::event(event);
 }

@@ -32,7 +32,18 @@ struct GameWindow
         platform.inputAnswers.enqueue(name);
         platform.queueQuestion(shade, factor);
         window->loadAndShow();
-        return QTest::qWaitForWindowActive(window.get()) && label("lblNum2") != QString();
+        return waitForQuestion();
+    }
+
+    // The activation sets the question once the window is up.
+    bool waitForQuestion()
+    {
+        // The offscreen platform does not activate a window shown again after a hide, as a
+        // window manager would.
+        if (!QTest::qWaitForWindowActive(window.get(), 200) || !window->isActiveWindow())
+            QApplication::setActiveWindow(window.get());
+        return QTest::qWaitForWindowActive(window.get())
+            && QTest::qWaitFor([this] { return !label("lblNum2").isEmpty(); });
     }
 
     template <typename T = QWidget>

@@ -25,6 +25,7 @@ private slots:
     void pastedTextJudged();
     void keyFilter_data();
     void keyFilter();
+    void charactersAbove127Dropped();
     void pasteKeepsFourCharacters();
     void enterRhythm_data();
     void enterRhythm();
@@ -122,7 +123,7 @@ void PlayTest::secondFactorZero()
     game.platform.inputAnswers.enqueue(QStringLiteral("Anna"));
     game.platform.queueQuestion(2, 0, replacement);
     game.window->loadAndShow();
-    QVERIFY(QTest::qWaitForWindowActive(game.window.get()));
+    QVERIFY(game.waitForQuestion());
     QCOMPARE(game.label("lblNum2"), shown);
     QCOMPARE(int(game.window->state().expectedProduct), 2 * shown.toInt());
     if (shown == QLatin1String("0")) {
@@ -255,10 +256,6 @@ void PlayTest::keyFilter_data()
     signs.addKeyClicks(QStringLiteral("-1 .,+2e"));
     QTest::newRow("space, signs, point, comma dropped") << signs << "12";
 
-    QTestEventList accented;
-    accented.addKeyClicks(QStringLiteral("è1ò°"));
-    QTest::newRow("characters above 127 dropped") << accented << "1";
-
     QTestEventList backspace;
     backspace.addKeyClicks(QStringLiteral("123"));
     backspace.addKeyClick(Qt::Key_Backspace);
@@ -308,6 +305,21 @@ void PlayTest::keyFilter()
     keys.simulate(game.answerBox());
     QCOMPARE(game.answerBox()->text(), text);
     QCOMPARE(game.label("lblScore2"), QStringLiteral("0"));
+}
+
+// Keys that type characters above 127 (an Italian keyboard has several) are dropped.
+void PlayTest::charactersAbove127Dropped()
+{
+    GameWindow game;
+    QVERIFY(game.start());
+    const std::pair<Qt::Key, const char16_t *> keys[] = {
+        {Qt::Key_Egrave, u"è"}, {Qt::Key_Ograve, u"ò"}, {Qt::Key_degree, u"°"},
+        {Qt::Key_1, u"1"},      {Qt::Key_unknown, u"€"}, {Qt::Key_unknown, u"\U0001F600"}};
+    for (const auto &[key, text] : keys) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString::fromUtf16(text));
+        QApplication::sendEvent(game.answerBox(), &press);
+    }
+    QCOMPARE(game.answerBox()->text(), QStringLiteral("1"));
 }
 
 void PlayTest::pasteKeepsFourCharacters()

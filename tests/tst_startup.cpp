@@ -175,7 +175,7 @@ void StartupTest::newGameAnsweredYes()
     game.platform.inputAnswers.enqueue(QStringLiteral("Bea"));
     game.platform.queueQuestion(2, 6);
     triggerNewGame(game);
-    QVERIFY(QTest::qWaitForWindowActive(game.window.get()));
+    QVERIFY(game.waitForQuestion());
 
     QStringList texts;
     for (int i = boxesBefore; i < game.platform.boxes.size(); ++i)
