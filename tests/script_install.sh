@@ -1,0 +1,197 @@
+#!/bin/bash
+# Installs the build into a temporary prefix and checks what lands there: the program beside its
+# cues, the launcher that finds the program from wherever the tree is moved, the desktop entry,
+# the AppStream metainfo and the icon. Usage: script_install.sh PROGRAM BUILD_DIR
+set -euo pipefail
+
+program=$(readlink -f "$1")
+build=$(readlink -f "$2")
+source_dir=$(readlink -f "$(dirname "$0")/..")
+app_id=it.contarella.Contarella
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+for tool in cmake desktop-file-validate appstreamcli readelf /usr/bin/python3; do
+    command -v "$tool" >/dev/null ||
+        fail "$tool is missing (desktop-file-utils, appstream, binutils, python3)"
+done
+
+tmp=$(mktemp -d)
+game_pid=
+cleanup() {
+    if [[ -n "$game_pid" ]]; then
+        kill -KILL "$game_pid" 2>/dev/null || true
+        wait "$game_pid" 2>/dev/null || true
+    fi
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+prefix=$tmp/prefix
+cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 ||
+    fail "cmake --install $build failed: $(tail -20 "$tmp/install.log")"
+
+# Exactly these files: no test program, no build leftovers.
+expected=$(sort <<EOF
+bin/contarella
+lib/contarella/contarella
+lib/contarella/suoni/Esatto.wav
+lib/contarella/suoni/no.wav
+share/applications/$app_id.desktop
+share/doc/contarella/copyright
+share/icons/hicolor/scalable/apps/$app_id.svg
+share/metainfo/$app_id.metainfo.xml
+EOF
+)
+installed=$(cd "$prefix" && find . \( -type f -o -type l \) -printf '%P\n' | sort)
+[[ "$installed" == "$expected" ]] ||
+    fail "the installed files differ from the expected ones:
+$(diff <(echo "$expected") <(echo "$installed") || true)"
+
+for file in bin/contarella lib/contarella/contarella; do
+    [[ -x "$prefix/$file" ]] || fail "$file is not executable"
+done
+for file in $(grep -v -e '^bin/' -e '^lib/contarella/contarella$' <<<"$expected"); do
+    [[ ! -x "$prefix/$file" ]] || fail "$file is executable"
+done
+
+# The program is the one built, and it looks for nothing in the build tree any more.
+[[ "$(head -c 4 "$prefix/lib/contarella/contarella" | od -An -c | tr -d ' ')" == "177ELF" ]] ||
+    fail "lib/contarella/contarella is not an ELF program"
+run_path=$(readelf -d "$prefix/lib/contarella/contarella" | grep -E 'RPATH|RUNPATH' || true)
+[[ -z "$run_path" || "$run_path" != *"$build"* ]] ||
+    fail "the installed program still searches the build tree: $run_path"
+[[ "$run_path" != *"[:"* && "$run_path" != *"::"* && "$run_path" != *":]"* ]] ||
+    fail "the installed program's run path has empty entries (the current directory): $run_path"
+
+# The cues the game plays are the ones beside the built program, as RIFF WAVE files.
+for cue in Esatto.wav no.wav; do
+    cmp -s "$build/suoni/$cue" "$prefix/lib/contarella/suoni/$cue" ||
+        fail "lib/contarella/suoni/$cue differs from $build/suoni/$cue"
+    [[ "$(head -c 4 "$prefix/lib/contarella/suoni/$cue")" == RIFF ]] ||
+        fail "lib/contarella/suoni/$cue is not a RIFF file"
+done
+
+# The launcher, moved with its tree to another place and called through a symbolic link from a
+# third, still runs the program of its own tree and hands on every argument unchanged. A stand-in
+# program reports what it got.
+mkdir "$tmp/moved" "$tmp/elsewhere"
+cp -a "$prefix" "$tmp/moved/tree"
+moved=$tmp/moved/tree
+cat >"$moved/lib/contarella/contarella" <<EOF
+#!/bin/sh
+readlink -f "\$0" >"$tmp/stand-in.out"
+for argument in "\$@"; do printf '<%s>\n' "\$argument" >>"$tmp/stand-in.out"; done
+EOF
+ln -s "$moved/bin/contarella" "$tmp/elsewhere/contarella"
+(cd / && "$tmp/elsewhere/contarella" "two words" "" '$HOME' "-x") ||
+    fail "the launcher failed when called through a link"
+expected_run=$(printf '%s\n' "$moved/lib/contarella/contarella" "<two words>" "<>" '<$HOME>' "<-x>")
+[[ "$(cat "$tmp/stand-in.out")" == "$expected_run" ]] ||
+    fail "the launcher ran, with its arguments:
+$(cat "$tmp/stand-in.out")
+instead of:
+$expected_run"
+
+# The real program starts from the installed tree through the launcher: the launcher's process
+# becomes the installed program, which then waits for the player's name (offscreen, it never
+# gets one) instead of failing on a missing library or plugin.
+home=$tmp/home
+mkdir -p "$home/.local/share" "$tmp/runtime"
+chmod 700 "$tmp/runtime"
+echo "autospawn = no" >"$tmp/pulse-client.conf"
+env -i PATH="$PATH" HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_RUNTIME_DIR="$tmp/runtime" \
+    PULSE_CLIENTCONFIG="$tmp/pulse-client.conf" LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen \
+    "$prefix/bin/contarella" >"$tmp/game.log" 2>&1 &
+game_pid=$!
+for ((i = 0; i < 100; i++)); do
+    exe=$(readlink "/proc/$game_pid/exe" 2>/dev/null || true)
+    [[ "$exe" == "$prefix/lib/contarella/contarella" ]] && break
+    kill -0 "$game_pid" 2>/dev/null || break
+    sleep 0.1
+done
+[[ "$exe" == "$prefix/lib/contarella/contarella" ]] ||
+    fail "the launcher did not become the installed program (it runs '${exe:-nothing}'):
+$(cat "$tmp/game.log")"
+# Loading Qt, its platform plugin and the game takes a moment; a failure ends the process.
+for ((i = 0; i < 15; i++)); do
+    kill -0 "$game_pid" 2>/dev/null || {
+        wait "$game_pid" && status=0 || status=$?
+        game_pid=
+        fail "the installed program ended at start with status $status:
+$(cat "$tmp/game.log")"
+    }
+    sleep 0.1
+done
+grep -q -E 'libQt6Widgets\.so' "/proc/$game_pid/maps" ||
+    fail "the installed program has not loaded Qt Widgets"
+kill -KILL "$game_pid"
+wait "$game_pid" 2>/dev/null || true
+game_pid=
+
+# The desktop entry: valid (hints allowed), and it names the launcher and the icon installed.
+desktop=$prefix/share/applications/$app_id.desktop
+if ! report=$(desktop-file-validate "$desktop" 2>&1); then
+    fail "desktop-file-validate rejects the desktop entry: $report"
+fi
+if grep -E '(error|warning):' <<<"$report"; then
+    fail "desktop-file-validate complains about the desktop entry"
+fi
+field() { sed -n "s/^$1=//p" "$desktop"; }
+[[ "$(field Exec)" == contarella ]] || fail "Exec is '$(field Exec)', not the launcher contarella"
+[[ "$(field Icon)" == "$app_id" ]] || fail "Icon is '$(field Icon)', not $app_id"
+[[ "$(field Name)" == Contarella ]] || fail "Name is '$(field Name)'"
+[[ "$(field Terminal)" == false ]] || fail "Terminal is '$(field Terminal)'"
+for category in Game KidsGame Education Math; do
+    [[ ";$(field Categories)" == *";$category;"* ]] || fail "Categories lacks $category"
+done
+
+# The metainfo: valid without network (pedantic notes allowed), tied to the desktop entry and
+# the launcher.
+metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
+if ! report=$(appstreamcli validate --no-net "$metainfo" 2>&1); then
+    fail "appstreamcli rejects the metainfo: $report"
+fi
+
+# The metainfo's ids and the icon, read as XML.
+/usr/bin/python3 - "$metainfo" "$prefix/share/icons/hicolor/scalable/apps/$app_id.svg" \
+    "$source_dir/assets/pictures/icon.svg" "$app_id" <<'EOF' || fail "see above"
+import sys
+import xml.etree.ElementTree as ET
+
+metainfo, icon, source_icon, app_id = sys.argv[1:]
+problems = []
+
+component = ET.parse(metainfo).getroot()
+def text(path):
+    found = component.find(path)
+    return None if found is None else found.text
+for path, expected in (("id", app_id), ("launchable[@type='desktop-id']", f"{app_id}.desktop"),
+                       ("provides/binary", "contarella"), ("metadata_license", "CC0-1.0"),
+                       ("project_license", "MIT")):
+    if text(path) != expected:
+        problems.append(f"metainfo {path} is {text(path)!r}, not {expected!r}")
+if component.find("content_rating[@type='oars-1.1']") is None:
+    problems.append("metainfo has no OARS 1.1 content rating")
+if component.find("releases/release[@version='1.0.0']") is None:
+    problems.append("metainfo has no release 1.0.0")
+
+with open(icon, "rb") as installed, open(source_icon, "rb") as source:
+    if installed.read() != source.read():
+        problems.append("the installed icon is not assets/pictures/icon.svg")
+svg = ET.parse(icon).getroot()
+if svg.tag != "{http://www.w3.org/2000/svg}svg":
+    problems.append(f"the icon's root element is {svg.tag}, not an SVG one")
+box = svg.get("viewBox", "").replace(",", " ").split()
+if len(box) != 4 or float(box[2]) != float(box[3]):
+    problems.append(f"the icon's viewBox {svg.get('viewBox')!r} is not square")
+
+for problem in problems:
+    print(f"FAIL: {problem}", file=sys.stderr)
+sys.exit(1 if problems else 0)
+EOF
+
+echo "PASS: installed tree under a temporary prefix"
