@@ -17,5 +17,7 @@ public:
     void setText(const QString &text);
 
 private:
+    void fitToText();
+
     bool m_autoSize = false;
 };

@@ -187,6 +187,12 @@ void WindowTest::labelsFitTheirText()
     QVERIFY(game.start(QStringLiteral("Bartolomeo Massimiliano")));
     auto *name = game.control<QLabel>("lblnome1");
     QVERIFY(name->width() >= name->fontMetrics().horizontalAdvance(name->text()));
+    // The factors' boxes end above the caption under them.
+    for (const char *factor : {"lblNum1", "lblNum2"}) {
+        auto *label = game.control<QLabel>(factor);
+        QVERIFY2(label->geometry().bottom() < game.control<QLabel>("Label11")->y(), factor);
+        QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(label->text()), factor);
+    }
     auto *score = game.control<GameLabel>("lblScore");
     const int narrow = score->width();
     score->setText(QStringLiteral("32767"));
