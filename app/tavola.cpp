@@ -306,6 +306,8 @@ void Tavola::buildControls()
     };
     for (const auto &[widget, description] : descriptions)
         widget->setAccessibleDescription(QString::fromUtf8(description));
+    // Labels and buttons are named by their text; the box has none of its own.
+    txtAnswer->setAccessibleName(QStringLiteral("Risultato"));
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
