@@ -268,7 +268,7 @@ start_recording() {
     recorder_pid=$!
     # Recording starts once the monitor has a client; then some silence before the cues.
     local tries=0
-    until pactl list short source-outputs 2>/dev/null | grep -q .; do
+    until [[ -n $(pactl list short source-outputs 2>/dev/null) ]]; do
         tries=$((tries + 1))
         [[ $tries -lt 100 ]] || fail "parec did not start recording: $(cat "$work/parec.err")"
         kill -0 "$recorder_pid" 2>/dev/null || fail "parec ended: $(cat "$work/parec.err")"
@@ -302,7 +302,7 @@ until pactl info >/dev/null 2>&1; do
     [[ $tries -lt 200 ]] || fail "pulseaudio did not answer within 10 s"
     sleep 0.05
 done
-pactl info | grep -q "^Default Sink: probe$" || fail "the probe sink is not the default sink"
+[[ $(pactl get-default-sink) == probe ]] || fail "the probe sink is not the default sink"
 note "sound server up (pid $daemon_pid)"
 
 note "Esatto.wav plays whole, three times in a row"

@@ -553,6 +553,9 @@ void TestNumbers::inputBoxReturnsTypedText()
         QCOMPARE(dialog->labelText(), QStringLiteral("Come ti chiami?"));
         QCOMPARE(dialog->textValue(), QString());
         QCOMPARE(dialog->inputMode(), QInputDialog::TextInput);
+        QLabel *label = dialog->findChild<QLabel *>();
+        QVERIFY(label);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
         dialog->setTextValue(QStringLiteral("Anna <i>"));
         dialog->accept();
     });
