@@ -122,7 +122,7 @@ void TestNumbers::leadingNumber_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("expected");
 
-    // The pasted texts of Part 2.2.
+    // Texts a player may paste into the answer box.
     QTest::newRow("12ab") << "12ab" << 12.0;
     QTest::newRow("ab12") << "ab12" << 0.0;
     QTest::newRow("1 2") << "1 2" << 12.0;
