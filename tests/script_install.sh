@@ -54,13 +54,13 @@ $(diff <(echo "$expected") <(echo "$installed") || true)"
 for file in bin/contarella lib/contarella/contarella; do
     [[ -x "$prefix/$file" ]] || fail "$file is not executable"
 done
-for file in $(grep -v -e '^bin/' -e '^lib/contarella/contarella$' <<<"$expected"); do
+while read -r file; do
     [[ ! -x "$prefix/$file" ]] || fail "$file is executable"
-done
+done < <(grep -v -e '^bin/' -e '^lib/contarella/contarella$' <<<"$expected")
 
 # The program is the one built, and it looks for nothing in the build tree any more.
-[[ "$(head -c 4 "$prefix/lib/contarella/contarella" | od -An -c | tr -d ' ')" == "177ELF" ]] ||
-    fail "lib/contarella/contarella is not an ELF program"
+cmp -s "$program" "$prefix/lib/contarella/contarella" ||
+    fail "lib/contarella/contarella is not the program built at $program"
 run_path=$(readelf -d "$prefix/lib/contarella/contarella" | grep -E 'RPATH|RUNPATH' || true)
 [[ -z "$run_path" || "$run_path" != *"$build"* ]] ||
     fail "the installed program still searches the build tree: $run_path"
@@ -87,8 +87,10 @@ readlink -f "\$0" >"$tmp/stand-in.out"
 for argument in "\$@"; do printf '<%s>\n' "\$argument" >>"$tmp/stand-in.out"; done
 EOF
 ln -s "$moved/bin/contarella" "$tmp/elsewhere/contarella"
+# shellcheck disable=SC2016 # a literal $HOME must pass through unexpanded
 (cd / && "$tmp/elsewhere/contarella" "two words" "" '$HOME' "-x") ||
     fail "the launcher failed when called through a link"
+# shellcheck disable=SC2016
 expected_run=$(printf '%s\n' "$moved/lib/contarella/contarella" "<two words>" "<>" '<$HOME>' "<-x>")
 [[ "$(cat "$tmp/stand-in.out")" == "$expected_run" ]] ||
     fail "the launcher ran, with its arguments:

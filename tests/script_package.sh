@@ -57,7 +57,7 @@ description=$(field Description)
 
 # What the program loads at run time (platform plugin, sound backend, fonts, SVG) and what
 # dpkg-shlibdeps finds in its links.
-depends=$(field Depends | tr ',|' '\n\n' | sed 's/(.*//; s/[[:space:]]//g' | sort -u)
+depends=$(field Depends | tr ',|' '\n' | sed 's/(.*//; s/[[:space:]]//g' | sort -u)
 for package in qt6-qpa-plugins libqt6svg6 libcanberra-pulse fonts-liberation \
     libqt6widgets6 libqt6gui6 libqt6core6 libcanberra0 libc6; do
     grep -qx "$package" <<<"$depends" ||
