@@ -4,6 +4,7 @@
 #include "gamewindow.h"
 
 #include "app/gamelabel.h"
+#include "recordfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,28 +16,9 @@
 
 namespace {
 
-const QByteArray absent = QByteArrayLiteral("<absent>");
+using namespace RecordFiles;
+
 const QString congratulation = QStringLiteral("Ok! Ho registrato il tuo record: C A M P I O N E");
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return absent;
-    return file.readAll();
-}
-
-void putBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QStringList entriesOf(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
 
 // A window whose start-up read the given record files, with a score set as play left it.
 struct EndingGame : GameWindow

@@ -2,6 +2,8 @@
 #include "record/recordstore.h"
 #include "tests/scriptedplatform.h"
 
+#include "tests/recordfiles.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,28 +24,7 @@
 
 namespace {
 
-const QByteArray absent = QByteArrayLiteral("<absent>");
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return absent;
-    return file.readAll();
-}
-
-void putBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QStringList entriesOf(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                               QDir::Name);
-}
+using namespace RecordFiles;
 
 std::optional<RuntimeError> raised(const std::function<void()> &operation)
 {

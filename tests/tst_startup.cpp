@@ -1,6 +1,7 @@
 // Start-up and the new game, through the scripted boxes.
 
 #include "gamewindow.h"
+#include "recordfiles.h"
 
 #include <QFile>
 #include <QTimer>
@@ -23,16 +24,8 @@ private slots:
     void newGameRestoresDesignTexts();
 
 private:
-    static void writeFile(const QString &path, const QByteArray &bytes);
     static void triggerNewGame(GameWindow &game);
 };
-
-void StartupTest::writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 void StartupTest::triggerNewGame(GameWindow &game)
 {
@@ -109,8 +102,8 @@ void StartupTest::firstStartCreatesEmptyFiles()
 void StartupTest::showsRecordAsStored()
 {
     GameWindow game;
-    writeFile(game.platform.recordDir + QStringLiteral("/tavrec2.txt"), "12\r\n");
-    writeFile(game.platform.recordDir + QStringLiteral("/ntavrec2.txt"), "Zoë\r\n");
+    RecordFiles::putBytes(game.platform.recordDir + QStringLiteral("/tavrec2.txt"), "12\r\n");
+    RecordFiles::putBytes(game.platform.recordDir + QStringLiteral("/ntavrec2.txt"), "Zoë\r\n");
     QVERIFY(game.start());
     QCOMPARE(game.label("lblpunti"), QStringLiteral("12\r\n"));
     QCOMPARE(game.label("lblnome"), QStringLiteral("Zoë\r\n"));

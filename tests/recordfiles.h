@@ -1,0 +1,39 @@
+#pragma once
+
+// Reading and planting record files byte for byte.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTest>
+
+namespace RecordFiles {
+
+// What bytesOf gives for a file that is not there.
+inline const QByteArray absent = QByteArrayLiteral("<absent>");
+
+inline QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return absent;
+    return file.readAll();
+}
+
+inline void putBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Everything in a folder, hidden and special files included: leftovers show up here.
+inline QStringList entriesOf(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                   | QDir::NoDotAndDotDot,
+                               QDir::Name);
+}
+
+} // namespace RecordFiles
