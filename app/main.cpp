@@ -7,6 +7,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("contarella"));
+    // Lets a desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("it.contarella.Contarella"));
     QApplication::setStyle(QStringLiteral("Fusion"));
     // The game ends itself; boxes shown while the window is hidden must not quit it.
     QApplication::setQuitOnLastWindowClosed(false);

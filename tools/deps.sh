@@ -8,7 +8,8 @@ declare -A groups=(
     [build]="cmake g++ make pkg-config qt6-base-dev qt6-svg-dev libcanberra-dev libbenchmark-dev"
     [run]="libcanberra0 libcanberra-pulse fonts-liberation fonts-liberation2 qt6-qpa-plugins"
     [test]="xvfb xauth openbox xdotool x11-utils imagemagick pulseaudio pulseaudio-utils dbus
-            dbus-x11 at-spi2-core python3 python3-pyatspi sox"
+            dbus-x11 at-spi2-core python3 python3-pyatspi sox desktop-file-utils appstream
+            dpkg-dev file binutils"
 )
 
 wanted=("$@")
