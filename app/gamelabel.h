@@ -14,10 +14,18 @@ public:
     void setAutoSize(bool autoSize);
     bool autoSize() const { return m_autoSize; }
 
+    // A single-line border in the text's colour.
+    void setBorder(bool border);
+    bool hasBorder() const { return m_border; }
+
     void setText(const QString &text);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void fitToText();
 
     bool m_autoSize = false;
+    bool m_border = false;
 };

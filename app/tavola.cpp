@@ -165,11 +165,7 @@ void Tavola::buildControls()
             member->setAutoFillBackground(true);
         }
         member->setPalette(palette);
-        if (look.border) {
-            member->setFrameShape(QFrame::Box);
-            member->setFrameShadow(QFrame::Plain);
-            member->setLineWidth(1);
-        }
+        member->setBorder(look.border);
         member->setAlignment(look.centred ? Qt::AlignHCenter | Qt::AlignTop
                                           : Qt::AlignLeft | Qt::AlignTop);
         member->move(x(left), y(top));

@@ -91,11 +91,11 @@ void WindowTest::looks()
 {
     GameWindow game;
     QVERIFY(game.start());
-    auto *factor = game.control<QLabel>("lblNum1");
+    auto *factor = game.control<GameLabel>("lblNum1");
     QVERIFY(factor->autoFillBackground());
     QCOMPARE(factor->palette().color(QPalette::Window), QColor(255, 255, 0));
     QCOMPARE(factor->palette().color(QPalette::WindowText), QColor(0, 0, 255));
-    QCOMPARE(factor->frameShape(), QFrame::Box);
+    QVERIFY(factor->hasBorder());
     QVERIFY(factor->font().bold());
     // Clear labels let the bands through.
     for (const char *clear : {"Label2", "lblMessage", "lblconto", "lblScore", "Label12", "lblpunti"})
@@ -187,6 +187,26 @@ void WindowTest::labelsFitTheirText()
     QVERIFY(game.start(QStringLiteral("Bartolomeo Massimiliano")));
     auto *name = game.control<QLabel>("lblnome1");
     QVERIFY(name->width() >= name->fontMetrics().horizontalAdvance(name->text()));
+    // The text stands at the top of its box, whole: blue ink from the glyph's top to its foot.
+    {
+        auto *factor = game.control<QLabel>("lblNum1");
+        const QImage image = factor->grab().toImage();
+        int firstInk = -1;
+        int lastInk = -1;
+        for (int y = 2; y < image.height() - 2; ++y) {
+            for (int x = 3; x < image.width() - 3; ++x) {
+                const QColor c(image.pixel(x, y));
+                if (c.blue() > 200 && c.red() < 100) {
+                    firstInk = firstInk < 0 ? y : firstInk;
+                    lastInk = y;
+                }
+            }
+        }
+        const QFontMetrics metrics(factor->font());
+        QVERIFY(firstInk > 0);
+        QVERIFY2(firstInk < metrics.ascent() / 2, qPrintable(QString::number(firstInk)));
+        QVERIFY2(lastInk < image.height() - 3, qPrintable(QString::number(lastInk)));
+    }
     // The factors' boxes end above the caption under them.
     for (const char *factor : {"lblNum1", "lblNum2"}) {
         auto *label = game.control<QLabel>(factor);
