@@ -1,6 +1,5 @@
 #include "app/gamelabel.h"
 
-#include <QAccessible>
 #include <QPainter>
 
 GameLabel::GameLabel(QWidget *parent) : QLabel(parent)
@@ -50,9 +49,7 @@ void GameLabel::setText(const QString &text)
     if (text == QLabel::text())
         return;
     QLabel::setText(text);
+    // QLabel itself tells screen readers that its name (the text) changed.
     if (m_autoSize)
         fitToText();
-    // Screen readers hear the verdict and the counters change.
-    QAccessibleEvent event(this, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&event);
 }
