@@ -66,6 +66,9 @@ void AnswerBox::inputMethodEvent(QInputMethodEvent *event)
     }
     QString kept;
     for (const QChar c : event->commitString()) {
+        // A composed text types characters; a line end in it is no Enter key.
+        if (c.unicode() < 32)
+            continue;
         const int result = m_handler(c.unicode());
         if (result != 0 && result != 13 && result != 8)
             kept.append(QChar(char16_t(result)));

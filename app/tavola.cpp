@@ -404,7 +404,10 @@ bool Tavola::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        // Ctrl+M and the like type a carriage return into the answer box too: there they are
+        // Enter, so they judge a question once and then go to the default button.
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
+            || (watched == txtAnswer && AnswerBox::characterCode(key) == 13))
             return handleEnterKey(watched, key);
     }
     return QMainWindow::eventFilter(watched, event);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QStringDecoder>
 
 #ifdef Q_OS_WIN
 #include <QFileInfo>
@@ -331,7 +332,9 @@ void Creafiletxt(const QString &nomefile)
 
 QString Leggifiletxt(const QString &nomefile)
 {
-    return QString::fromLocal8Bit(readAll(nomefile));
+    // Every byte is content, a byte order mark at the start included.
+    QStringDecoder decoder(QStringDecoder::System, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(readAll(nomefile));
 }
 
 void Scrivifiletxt(const QString &nomefile, const QString &testo)

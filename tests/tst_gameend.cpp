@@ -58,9 +58,15 @@ void rerunAsNobody()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    // A copy of the test in that home: the build tree may lie where nobody cannot enter (/root).
+    const QString program = home.filePath(QStringLiteral("tst_gameend"));
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                               | QFileDevice::ReadOther | QFileDevice::ExeOther));
     QProcess child;
     child.setProcessEnvironment(environment);
-    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setProgram(program);
+    child.setWorkingDirectory(home.path());
     child.setArguments({function});
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.setChildProcessModifier([] {
