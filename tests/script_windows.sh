@@ -1,0 +1,286 @@
+#!/usr/bin/env bash
+# The Windows-only part of the platform layer, proved on Linux.
+#
+#   bash tests/script_windows.sh <path of the contarella program> <build dir>
+#
+# 1. Cross-compiles the Win32 core (platform/winapi_win.cpp) and its test program
+#    (tests/win/wincore_test.cpp) with MinGW-w64, warnings as errors, into
+#    <build dir>/tests/win/wincore_test.exe, which also runs as it is on a real Windows.
+# 2. Checks the syntax of the Qt wrappers (platform/wave_win.cpp, platform/recorddir_win.cpp) with
+#    the same compiler and the Linux Qt headers: there is no Qt for MinGW here to link against.
+# 3. Under Wine, in a prefix of its own, runs the test program twice: without any sound device,
+#    and with a PulseAudio of its own whose default sink is a null sink; then plays the build's
+#    real cues through the game's player, records that sink's monitor with parec and looks at the
+#    recording in 10 ms windows: each cue is heard once, as long as its file; a missing file is
+#    silence; a missing file started while a cue plays stops it.
+# Needs g++-mingw-w64-x86-64-posix; for step 3 wine and wine64, and for its sound part
+# pulseaudio, pulseaudio-utils (parec, pactl) and /usr/bin/python3. Without Wine step 3 is
+# skipped and the test still passes.
+set -euo pipefail
+
+fail() {
+    echo "script_windows: FAIL: $*" >&2
+    exit 1
+}
+note() { echo "script_windows: $*"; }
+
+[[ $# -eq 2 ]] || fail "usage: script_windows.sh <contarella program> <build dir>"
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "$2" && pwd)
+compiler=x86_64-w64-mingw32-g++-posix
+python=/usr/bin/python3
+esatto=$build/suoni/Esatto.wav
+no=$build/suoni/no.wav
+
+command -v "$compiler" >/dev/null || fail "$compiler is missing (package g++-mingw-w64-x86-64-posix)"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/contarella-windows.XXXXXX")
+wineserver=
+daemon_pid=
+recorder_pid=
+stop_recorder() {
+    [[ -n $recorder_pid ]] || return 0
+    kill "$recorder_pid" 2>/dev/null || true
+    wait "$recorder_pid" 2>/dev/null || true
+    recorder_pid=
+}
+cleanup() {
+    local status=$?
+    stop_recorder
+    # Only the server of our own prefix.
+    [[ -n $wineserver && -d $work/prefix ]] && WINEPREFIX=$work/prefix "$wineserver" -k 2>/dev/null
+    [[ -n $daemon_pid ]] && kill "$daemon_pid" 2>/dev/null && wait "$daemon_pid" 2>/dev/null
+    if [[ $status -ne 0 && -f $work/daemon.log ]]; then
+        echo "script_windows: the sound server's log, last lines:" >&2
+        tail -n 20 "$work/daemon.log" >&2 || true
+    fi
+    rm -rf "$work"
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# --- 1. The core and its test, cross-compiled ----------------------------------------------------
+mkdir -p "$build/tests/win"
+exe=$build/tests/win/wincore_test.exe
+"$compiler" -std=c++20 -static -O2 -Wall -Wextra -Wpedantic -Werror -I"$source_dir" \
+    "$source_dir/platform/winapi_win.cpp" "$source_dir/tests/win/wincore_test.cpp" -o "$exe" \
+    || fail "the Win32 core or its test does not compile with $compiler"
+note "compiled $exe"
+
+# --- 2. The Qt wrappers, syntax only -------------------------------------------------------------
+# The Linux Qt headers take the Windows branches under MinGW's _WIN32; what they cannot prove is
+# that the Windows Qt would link, which needs a Qt built for Windows.
+qt=$(pkg-config --variable=includedir Qt6Core 2>/dev/null || true)
+[[ -n $qt && -f $qt/QtCore/QString ]] || fail "no Qt 6 headers (package qt6-base-dev)"
+for wrapper in wave_win.cpp recorddir_win.cpp; do
+    "$compiler" -std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror -I"$source_dir" \
+        -I"$qt" -I"$qt/QtCore" -I"$qt/QtGui" -I"$qt/QtWidgets" "$source_dir/platform/$wrapper" \
+        || fail "platform/$wrapper does not compile for Windows"
+done
+note "the Qt wrappers compile for Windows (syntax only, against the Linux Qt headers)"
+
+# --- 3. Under Wine -------------------------------------------------------------------------------
+wine=
+for candidate in wine64 /usr/lib/wine/wine64 wine; do
+    if command -v "$candidate" >/dev/null; then
+        wine=$(command -v "$candidate")
+        break
+    fi
+done
+if [[ -z $wine ]]; then
+    echo "SKIP: wine not installed (packages wine, wine64): the test program ran nowhere"
+    echo "script_windows: PASS (compiled only)"
+    exit 0
+fi
+wineserver=$(dirname "$wine")/wineserver
+[[ -x $wineserver ]] || wineserver=$(command -v wineserver || true)
+
+# Everything of Wine and of the sound server lives in the temporary folder: its own prefix, HOME
+# and runtime folder, no display, and a sound client configuration that reaches only a server of
+# ours, so nothing of the machine's own desktop is touched or heard.
+mkdir -p "$work/home" "$work/run"
+chmod 700 "$work/run"
+export HOME=$work/home XDG_RUNTIME_DIR=$work/run WINEPREFIX=$work/prefix WINEDEBUG=-all
+unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+unset PULSE_SERVER PULSE_SINK PULSE_SOURCE PULSE_COOKIE PULSE_RUNTIME_PATH PULSE_STATE_PATH
+socket=$work/run/pulse/native
+cat >"$work/client.conf" <<EOF
+default-server = unix:$socket
+autospawn = no
+auto-connect-localhost = no
+auto-connect-display = no
+EOF
+export PULSE_CLIENTCONFIG=$work/client.conf
+# No .NET or HTML engine to offer to install, and no ALSA: sound goes through PulseAudio or
+# nowhere.
+no_extras="mscoree,mshtml,winealsa.drv,wineoss.drv="
+
+# Runs the test program under Wine; its output is in $work/run.log. The last line must be
+# "N passed, 0 failed".
+run_test() {
+    local what=$1
+    shift
+    local status=0
+    timeout 300 "$wine" "$exe" "$@" >"$work/run.log" 2>"$work/wine.log" || status=$?
+    local last
+    last=$(tr -d '\r' <"$work/run.log" | tail -n 1)
+    if [[ $status -ne 0 || ! $last =~ ^[1-9][0-9]*\ passed,\ 0\ failed$ ]]; then
+        tr -d '\r' <"$work/run.log" >&2
+        tail -n 20 "$work/wine.log" >&2
+        fail "$what: the test program under Wine ended $status, last line '$last'"
+    fi
+    note "$what: $last"
+}
+
+start=$SECONDS
+WINEDLLOVERRIDES="$no_extras,winepulse.drv=" timeout 300 "$wine" wineboot -i \
+    >"$work/boot.log" 2>&1 || {
+    tail -n 20 "$work/boot.log" >&2
+    fail "wineboot could not make a prefix"
+}
+note "made a Wine prefix in $((SECONDS - start)) s with $wine"
+
+# Without any sound device, as a machine without sound output.
+WINEDLLOVERRIDES="$no_extras,winepulse.drv=" run_test "no sound device"
+tr -d '\r' <"$work/run.log" | grep '^note:' | sed 's/^/  /'
+
+if [[ ! -x $python ]] || ! command -v pulseaudio >/dev/null || ! command -v parec >/dev/null \
+    || ! command -v pactl >/dev/null; then
+    echo "SKIP: no pulseaudio, parec, pactl or $python (packages pulseaudio, pulseaudio-utils," \
+        "python3): the cues were not heard"
+    echo "script_windows: PASS"
+    exit 0
+fi
+[[ -f $esatto && -f $no ]] || fail "no cues in $build/suoni"
+
+cat >"$work/probe.pa" <<EOF
+load-module module-native-protocol-unix socket=$socket auth-anonymous=1
+load-module module-null-sink sink_name=probe norewinds=1 rate=44100 channels=2
+set-default-sink probe
+EOF
+pulseaudio -n -F "$work/probe.pa" --exit-idle-time=-1 --daemonize=no >"$work/daemon.log" 2>&1 &
+daemon_pid=$!
+for _ in $(seq 100); do
+    pactl info >/dev/null 2>&1 && break
+    kill -0 "$daemon_pid" 2>/dev/null || fail "the sound server did not start"
+    sleep 0.1
+done
+pactl info >/dev/null 2>&1 || fail "the sound server does not answer"
+export WINEDLLOVERRIDES=$no_extras
+
+# With a sound device the timing checks mean something: a call that waited for its sound would
+# take the whole 3 s of the tone.
+run_test "PulseAudio null sink"
+tr -d '\r' <"$work/run.log" | grep '^note: cues' | sed 's/^/  /'
+
+cat >"$work/analyse.py" <<'EOF'
+"""Looks at a recording of the probe sink (44100 Hz, mono, s16le) in 10 ms windows."""
+import array
+import sys
+import wave
+
+RATE = 44100
+WINDOW = RATE // 100
+LOUD = 64  # the null sink's silence is exact zero
+
+
+def samples_of(path):
+    samples = array.array("h")
+    with open(path, "rb") as f:
+        samples.frombytes(f.read())
+    if sys.byteorder != "little":
+        samples.byteswap()
+    return samples
+
+
+def sound_ms(path):
+    """From the first to the last sample of sound in a wave file."""
+    with wave.open(path, "rb") as w:
+        if w.getsampwidth() != 2:
+            sys.exit(f"{path}: not 16-bit")
+        frames = array.array("h")
+        frames.frombytes(w.readframes(w.getnframes()))
+        if sys.byteorder != "little":
+            frames.byteswap()
+        loud = [i for i, s in enumerate(frames) if abs(s) > LOUD]
+        return (loud[-1] - loud[0] + 1) / w.getnchannels() * 1000 / w.getframerate()
+
+
+def heard(path):
+    """The sounds in the recording, a silent 10 ms window apart: (start ms, length ms)."""
+    samples = samples_of(path)
+    runs = []
+    first = last = None
+    for w in range(len(samples) // WINDOW):
+        block = samples[w * WINDOW:(w + 1) * WINDOW]
+        loud = [i for i, s in enumerate(block) if abs(s) > LOUD]
+        if loud:
+            if first is None:
+                first = w * WINDOW + loud[0]
+            last = w * WINDOW + loud[-1]
+        elif first is not None:
+            runs.append((first, last))
+            first = None
+    if first is not None:
+        runs.append((first, last))
+    return [(a * 1000 / RATE, (b - a + 1) * 1000 / RATE) for a, b in runs]
+
+
+def describe(runs):
+    return ", ".join(f"{a:.0f} ms +{n:.0f} ms" for a, n in runs) or "silence"
+
+
+mode, recording = sys.argv[1], sys.argv[2]
+runs = heard(recording)
+if mode == "whole":
+    cue = sys.argv[3]
+    expected = sound_ms(cue)
+    print(f"  {cue}: sound of {expected:.0f} ms in the file; heard {describe(runs)}")
+    if len(runs) != 1:
+        sys.exit(f"expected one sound, heard {describe(runs)}")
+    if abs(runs[0][1] - expected) > 30:
+        sys.exit(f"a cue of {expected:.0f} ms was heard for {runs[0][1]:.0f} ms")
+elif mode == "silent":
+    print(f"  heard {describe(runs)}")
+    if runs:
+        sys.exit(f"expected silence, heard {describe(runs)}")
+elif mode == "stopped":
+    cue, delay = sys.argv[3], float(sys.argv[4])
+    full = sound_ms(cue)
+    print(f"  {cue} ({full:.0f} ms), stopped after {delay:.0f} ms: heard {describe(runs)}")
+    if len(runs) != 1:
+        sys.exit(f"expected one sound, heard {describe(runs)}")
+    # Wine's stream starts a little late, so the sound may be shorter than the delay, never longer.
+    if not 0.3 * delay < runs[0][1] < delay + 40:
+        sys.exit(f"the cue should stop after about {delay:.0f} ms, it sounded {runs[0][1]:.0f} ms")
+EOF
+
+# Records the probe sink while the test program plays "$@" (--cue ...) into $work/cue.raw.
+record_cues() {
+    parec -d probe.monitor --format=s16le --rate=44100 --channels=1 \
+        >"$work/cue.raw" 2>"$work/parec.log" &
+    recorder_pid=$!
+    sleep 0.3
+    kill -0 "$recorder_pid" 2>/dev/null || fail "parec did not start: $(cat "$work/parec.log")"
+    run_test "$1" --cue "${@:2}"
+    sleep 0.2
+    stop_recorder
+}
+windows_path() { local path=$1; echo "Z:${path//\//\\}"; }
+
+for cue in "$esatto" "$no"; do
+    record_cues "plays $(basename "$cue")" "$(windows_path "$cue")"
+    "$python" "$work/analyse.py" whole "$work/cue.raw" "$cue" \
+        || fail "$(basename "$cue") was not heard whole through sndPlaySoundA"
+done
+
+record_cues "plays a missing file" "$(windows_path "$work/missing.wav")"
+"$python" "$work/analyse.py" silent "$work/cue.raw" || fail "a missing file was not silence"
+
+record_cues "a missing file stops a playing cue" "$(windows_path "$esatto")" 200 \
+    "$(windows_path "$work/missing.wav")"
+"$python" "$work/analyse.py" stopped "$work/cue.raw" "$esatto" 200 \
+    || fail "a new cue did not stop the one still playing"
+
+echo "script_windows: PASS"

@@ -1,0 +1,258 @@
+// The Windows core of the platform layer (platform/winapi_win.cpp) on a real Win32, without Qt:
+// the Windows directory through GetWindowsDirectoryA, and the cues through sndPlaySoundA.
+//
+//   wincore_test.exe
+//   wincore_test.exe --cue FILE [DELAY_MS FILE2]
+//
+// Prints one line per check and "N passed, M failed" last; exits 1 when a check failed. A
+// machine without sound output (Wine in CI) is fine: the checks ask that the calls return, and
+// return at once, not that anything is heard. With --cue it only plays FILE through the game's
+// player, and FILE2 DELAY_MS later, then waits a second, so that a recording of the sound output
+// can show what was heard (tests/script_windows.sh).
+
+#include "platform/winapi_win.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+namespace {
+
+// Generous for a loaded CI machine under Wine, and still far below the tone's length.
+constexpr int toneMilliseconds = 3000;
+constexpr double promptly = 750;
+
+int passed = 0;
+int failed = 0;
+
+void check(const std::string &name, bool ok, const std::string &detail = std::string())
+{
+    if (ok) {
+        ++passed;
+        std::printf("PASS: %s\n", name.c_str());
+    } else {
+        ++failed;
+        std::printf("FAIL: %s%s%s\n", name.c_str(), detail.empty() ? "" : ": ", detail.c_str());
+    }
+}
+
+// For messages only: the system's texts may hold letters the console cannot show.
+std::string ascii(const std::wstring &text)
+{
+    std::string result;
+    for (wchar_t c : text)
+        result += c >= 32 && c < 127 ? char(c) : '?';
+    return result;
+}
+
+std::string quoted(const std::string &text)
+{
+    std::string result = "\"";
+    for (char c : text) {
+        if (c == '\0')
+            result += "\\0";
+        else
+            result += c;
+    }
+    return result + "\"";
+}
+
+// A mono 16-bit PCM wave file: a quiet 440 Hz tone of the given length.
+bool writeWave(const std::filesystem::path &path, int milliseconds)
+{
+    constexpr std::uint32_t rate = 22050;
+    const std::uint32_t samples = rate * std::uint32_t(milliseconds) / 1000;
+    const std::uint32_t dataBytes = samples * 2;
+    std::vector<unsigned char> bytes;
+    const auto text = [&](const char *t) { bytes.insert(bytes.end(), t, t + 4); };
+    const auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back((v >> (8 * i)) & 0xff);
+    };
+    const auto u16 = [&](std::uint16_t v) {
+        bytes.push_back(v & 0xff);
+        bytes.push_back(v >> 8);
+    };
+    text("RIFF");
+    u32(36 + dataBytes);
+    text("WAVE");
+    text("fmt ");
+    u32(16);
+    u16(1); // PCM
+    u16(1); // mono
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    text("data");
+    u32(dataBytes);
+    for (std::uint32_t i = 0; i < samples; ++i)
+        u16(std::uint16_t(std::int16_t(3000 * std::sin(2 * 3.14159265358979 * 440 * i / rate))));
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(file);
+}
+
+struct Timed
+{
+    bool result;
+    double milliseconds;
+};
+
+Timed timedPlay(WinmmSound &sound, const std::string &path)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const bool result = sound.play(path.c_str());
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    return {result, took.count()};
+}
+
+void windowsDirectoryChecks()
+{
+    std::vector<char> buffer(MAX_PATH + 1, 'x');
+    const UINT count = GetWindowsDirectoryA(buffer.data(), UINT(buffer.size()));
+    const std::string reference(buffer.data(), count);
+    check("GetWindowsDirectoryA itself gives a directory that fits MAX_PATH",
+          count > 0 && count < buffer.size() && std::strlen(buffer.data()) == count,
+          "count " + std::to_string(count));
+
+    const std::string directory = windowsDirectory();
+    check("windowsDirectory() is not empty", !directory.empty());
+    check("windowsDirectory() holds no zero, at its end or inside it",
+          directory.find('\0') == std::string::npos, quoted(directory));
+    check("windowsDirectory() is GetWindowsDirectoryA's answer", directory == reference,
+          quoted(directory) + " against " + quoted(reference));
+    std::printf("note: the Windows directory is %s\n", quoted(directory).c_str());
+
+    // A directory longer than the first buffer, made by giving the first call too little room:
+    // the answer must come whole from the second call.
+    const std::size_t length = reference.size();
+    for (std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(2), length - 1, length,
+                             length + 1, std::size_t(128)}) {
+        const std::string answer = windowsDirectory(size);
+        check("first buffer of " + std::to_string(size) + " characters (directory of "
+                      + std::to_string(length) + ")",
+              answer == reference, quoted(answer));
+    }
+}
+
+void soundChecks(const std::filesystem::path &folder)
+{
+    WinmmSound sound;
+    check("winmm.dll is not loaded before the first cue",
+          GetModuleHandleA("winmm.dll") == nullptr && sound.lookups() == 0);
+
+    const std::string missing = (folder / "missing.wav").string();
+    const Timed first = timedPlay(sound, missing);
+    check("a missing file plays without a failure", first.result, ascii(sound.failure()));
+    check("a missing file returns at once", first.milliseconds < promptly,
+          std::to_string(first.milliseconds) + " ms");
+    check("the first cue loads winmm.dll and looks the function up once",
+          GetModuleHandleA("winmm.dll") != nullptr && sound.lookups() == 1,
+          std::to_string(sound.lookups()) + " lookups");
+
+    const std::filesystem::path tonePath = folder / "tone.wav";
+    if (!writeWave(tonePath, toneMilliseconds)) {
+        check("writing a wave file", false, tonePath.string());
+        return;
+    }
+    const std::string tone = tonePath.string();
+    const Timed played = timedPlay(sound, tone);
+    check("a 3 s wave file plays without a failure", played.result, ascii(sound.failure()));
+    check("a 3 s wave file returns while it plays on", played.milliseconds < promptly,
+          std::to_string(played.milliseconds) + " ms");
+    // A second start replaces the first; then a missing file stops it.
+    const Timed again = timedPlay(sound, tone);
+    const Timed stop = timedPlay(sound, missing);
+    check("replacing a playing cue returns at once",
+          again.result && stop.result && again.milliseconds < promptly
+                  && stop.milliseconds < promptly,
+          std::to_string(again.milliseconds) + " ms, " + std::to_string(stop.milliseconds) + " ms");
+    check("four cues, one lookup", sound.lookups() == 1,
+          std::to_string(sound.lookups()) + " lookups");
+    std::printf("note: cues took %.1f, %.1f, %.1f and %.1f ms\n", first.milliseconds,
+                played.milliseconds, again.milliseconds, stop.milliseconds);
+
+    WinmmSound noLibrary("contarella-no-such-library.dll");
+    const bool noLibraryPlayed = noLibrary.play(tone.c_str());
+    const std::wstring libraryPrefix = L"contarella-no-such-library.dll: ";
+    check("a missing library fails and says which, and why",
+          !noLibraryPlayed && noLibrary.failure().starts_with(libraryPrefix)
+                  && noLibrary.failure().size() > libraryPrefix.size(),
+          ascii(noLibrary.failure()));
+    check("a failed lookup is tried again at the next cue",
+          !noLibrary.play(tone.c_str()) && noLibrary.lookups() == 2,
+          std::to_string(noLibrary.lookups()) + " lookups");
+
+    WinmmSound noFunction("winmm.dll", "sndPlaySoundNone");
+    const bool noFunctionPlayed = noFunction.play(tone.c_str());
+    const std::wstring functionPrefix = L"winmm.dll, sndPlaySoundNone: ";
+    check("a missing function fails and says which, and why",
+          !noFunctionPlayed && noFunction.failure().starts_with(functionPrefix)
+                  && noFunction.failure().size() > functionPrefix.size(),
+          ascii(noFunction.failure()));
+    std::printf("note: the failures read \"%s\" and \"%s\"\n", ascii(noLibrary.failure()).c_str(),
+                ascii(noFunction.failure()).c_str());
+}
+
+// The cues as the game plays them, for a recording made outside.
+void playCues(const std::vector<std::string> &arguments)
+{
+    WinmmSound sound;
+    for (std::size_t i = 0; i < arguments.size(); i += 2) {
+        if (i > 0)
+            Sleep(DWORD(std::atoi(arguments[i - 1].c_str())));
+        const Timed cue = timedPlay(sound, arguments[i]);
+        const std::string name = "cue " + std::to_string(i / 2 + 1) + " (" + arguments[i] + ")";
+        check(name + " plays without a failure", cue.result, ascii(sound.failure()));
+        check(name + " returns at once", cue.milliseconds < promptly,
+              std::to_string(cue.milliseconds) + " ms");
+    }
+    Sleep(1000);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (!arguments.empty()) {
+        if (arguments[0] != "--cue" || (arguments.size() != 2 && arguments.size() != 4)) {
+            std::fprintf(stderr, "usage: wincore_test.exe [--cue FILE [DELAY_MS FILE2]]\n");
+            return 2;
+        }
+        playCues({arguments.begin() + 1, arguments.end()});
+        std::printf("%d passed, %d failed\n", passed, failed);
+        return failed == 0 ? 0 : 1;
+    }
+
+    windowsDirectoryChecks();
+
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error)
+            / ("contarella-wincore-" + std::to_string(GetCurrentProcessId()));
+    if (!error)
+        std::filesystem::create_directories(folder, error);
+    if (error) {
+        check("a temporary folder", false, error.message());
+    } else {
+        soundChecks(folder);
+        // The last cue was a missing file, so nothing holds the tone any more.
+        std::filesystem::remove_all(folder, error);
+        if (error)
+            std::printf("note: %s was left behind: %s\n", folder.string().c_str(),
+                        error.message().c_str());
+    }
+
+    std::printf("%d passed, %d failed\n", passed, failed);
+    return failed == 0 ? 0 : 1;
+}
