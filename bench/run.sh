@@ -1,0 +1,91 @@
+#!/bin/bash
+# Measures every figure of the game beside its floor in one run and prints the table (see
+# bench/README.md). Builds what it needs in the build tree: build/ under the repository, or
+# $BUILD_DIR. Exits 0 when a figure misses its bound: it only reports; non-zero when something
+# could not be built or measured.
+set -euo pipefail
+
+repo=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
+build=${BUILD_DIR:-build}
+[[ $build == /* ]] || build=$repo/$build
+
+# Configuring again is cheap and picks up targets added since the tree was made.
+if [[ -f $build/CMakeCache.txt ]]; then
+    cmake "$build" >/dev/null
+else
+    cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+if ! grep -q '^benchmark_DIR:PATH=/' "$build/CMakeCache.txt"; then
+    echo "run.sh: Google Benchmark was not found when $build was configured;" \
+        "install libbenchmark-dev (tools/deps.sh build) and run again" >&2
+    exit 1
+fi
+case $(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt") in
+Release | RelWithDebInfo | MinSizeRel) ;;
+*) echo "run.sh: warning: $build is not an optimized build; the figures will be too high" ;;
+esac
+cmake --build "$build" -j"$(nproc)" --target contarella floor_window bench_play bench_bands \
+    >/dev/null
+
+missing=()
+for tool in Xvfb openbox xdotool xprop dbus-run-session; do
+    command -v "$tool" >/dev/null || missing+=("$tool")
+done
+
+world=$(mktemp -d "${TMPDIR:-/tmp}/contarella-bench.XXXXXX")
+started=()
+cleanup() {
+    local pid
+    for pid in "${started[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    # Services the session bus started for the programs (the accessibility bus) carry our
+    # runtime directory in their environment.
+    for pid in $(grep -l -s -z -x "XDG_RUNTIME_DIR=$world/runtime" /proc/[0-9]*/environ \
+        | cut -d/ -f3); do
+        [[ $pid != "$$" ]] && kill "$pid" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+    rm -rf "$world"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+mkdir -p "$world/home/.local/share" "$world/home/.config" "$world/home/.cache" "$world/runtime"
+chmod 700 "$world/runtime"
+# libpulse would start a sound server of its own that outlives the run.
+echo "autospawn = no" >"$world/pulse-client.conf"
+unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER QT_QPA_PLATFORM
+export HOME=$world/home XDG_DATA_HOME=$world/home/.local/share \
+    XDG_CONFIG_HOME=$world/home/.config XDG_CACHE_HOME=$world/home/.cache \
+    XDG_RUNTIME_DIR=$world/runtime PULSE_CLIENTCONFIG=$world/pulse-client.conf \
+    LANG=C.UTF-8 LC_ALL=C.UTF-8
+
+if ((${#missing[@]} == 0)); then
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$world/display" \
+        >"$world/xvfb.log" 2>&1 &
+    started+=($!)
+    for _ in $(seq 100); do
+        [[ -s $world/display ]] && break
+        sleep 0.1
+    done
+    [[ -s $world/display ]] || { echo "run.sh: Xvfb did not start:" >&2; cat "$world/xvfb.log" >&2; exit 1; }
+    export DISPLAY=:$(head -n1 "$world/display")
+    openbox --sm-disable >"$world/openbox.log" 2>&1 &
+    started+=($!)
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+        sleep 0.1
+    done
+    echo "X display $DISPLAY (Xvfb 1920x1080, openbox), world in $world"
+    status=0
+    # The session bus complains that it may not raise its file limit; that is all it says.
+    dbus-run-session -- /usr/bin/python3 -B "$repo/bench/figures.py" "$build" "$world" \
+        2> >(grep -v --line-buffered "Failed to set fd limit" >&2) || status=$?
+else
+    echo "run.sh: ${missing[*]} missing (tools/deps.sh test installs them):" \
+        "start, memory and CPU cannot be measured"
+    status=0
+    /usr/bin/python3 -B "$repo/bench/figures.py" "$build" "$world" || status=$?
+fi
+exit "$status"
