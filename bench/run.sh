@@ -20,10 +20,10 @@ if ! grep -q '^benchmark_DIR:PATH=/' "$build/CMakeCache.txt"; then
         "install libbenchmark-dev (tools/deps.sh build) and run again" >&2
     exit 1
 fi
-case $(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt") in
-Release | RelWithDebInfo | MinSizeRel) ;;
-*) echo "run.sh: warning: $build is not an optimized build; the figures will be too high" ;;
-esac
+# An empty build type is the project's default, RelWithDebInfo.
+if grep -q '^CMAKE_BUILD_TYPE:STRING=Debug$' "$build/CMakeCache.txt"; then
+    echo "run.sh: warning: $build is a Debug build; the figures will be too high"
+fi
 cmake --build "$build" -j"$(nproc)" --target contarella floor_window bench_play bench_bands \
     >/dev/null
 
