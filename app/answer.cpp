@@ -25,7 +25,7 @@ int Tavola::answerKeyPress(int keyAscii)
 void Tavola::judgeAnswer()
 {
     const QString cueFolder = m_platform.programFolder() + QDir::separator()
-        + QString::fromUtf16(Texts::cueFolder) + QDir::separator();
+            + QString::fromUtf16(Texts::cueFolder) + QDir::separator();
     if (isRightAnswer(txtAnswer->text(), m_state.expectedProduct)) {
         m_state.correctCount = checkedAdd16(m_state.correctCount, 1);
         lblMessage->setText(QString::fromUtf16(Texts::rightVerdict) + m_state.playerName

@@ -3,7 +3,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 
-AnswerBox::AnswerBox(QWidget *parent) : QLineEdit(parent) {}
+AnswerBox::AnswerBox(QWidget *parent) : QLineEdit(parent) { }
 
 std::optional<int> AnswerBox::characterCode(const QKeyEvent *event)
 {

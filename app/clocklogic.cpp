@@ -22,5 +22,5 @@ void countDown(GameState &state)
 QString clockText(const GameState &state)
 {
     return formatTwoDigits(state.clockHours) + u':' + formatTwoDigits(state.clockMinutes) + u':'
-        + formatTwoDigits(state.clockSeconds);
+            + formatTwoDigits(state.clockSeconds);
 }

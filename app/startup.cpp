@@ -59,9 +59,9 @@ void Tavola::resized()
 
 void Tavola::newGameClicked()
 {
-    const BoxButton answer = messageBox(QString::fromUtf16(Texts::newGameQuestion),
-                                        BoxButtons::YesNo, BoxIcon::Question, BoxButton::No,
-                                        QString::fromUtf16(Texts::newGameTitle));
+    const BoxButton answer
+            = messageBox(QString::fromUtf16(Texts::newGameQuestion), BoxButtons::YesNo,
+                         BoxIcon::Question, BoxButton::No, QString::fromUtf16(Texts::newGameTitle));
     if (answer != BoxButton::Yes)
         return;
     // The reply changes nothing: the questions stay those of the table of 2.

@@ -48,7 +48,8 @@ QFont face(Face which, qreal points, bool bold, bool italic = false)
         font.setFamilies({QStringLiteral("Arial Black"), QStringLiteral("Liberation Sans")});
         break;
     case Face::SansSerif:
-        font.setFamilies({QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans")});
+        font.setFamilies(
+                {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans")});
         break;
     case Face::Times:
         font.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")});
@@ -101,9 +102,13 @@ Tavola::Tavola(Platform &platform, QWidget *parent) : QMainWindow(parent), m_pla
     QMenu *table = menuBar()->addMenu(QStringLiteral("Tabellina del 2"));
     table->setObjectName(QStringLiteral("mnuTabellina"));
     table->addAction(QStringLiteral("Scrivi il risultato e premi Invio"))
-        ->setObjectName(QStringLiteral("mnuIstruzioni"));
-    menuBar()->addAction(QStringLiteral("Cinque minuti"))->setObjectName(QStringLiteral("mnuTempo"));
-    menuBar()->addAction(QStringLiteral("Batti il record"))->setObjectName(QStringLiteral("mnuRecord"));
+            ->setObjectName(QStringLiteral("mnuIstruzioni"));
+    menuBar()
+            ->addAction(QStringLiteral("Cinque minuti"))
+            ->setObjectName(QStringLiteral("mnuTempo"));
+    menuBar()
+            ->addAction(QStringLiteral("Batti il record"))
+            ->setObjectName(QStringLiteral("mnuRecord"));
     Next = menuBar()->addAction(text(Texts::newGameMenu));
     Next->setObjectName(QStringLiteral("Next"));
     connect(Next, &QAction::triggered, this, [this] { guarded([this] { newGameClicked(); }); });
@@ -259,22 +264,25 @@ void Tavola::buildControls()
 
     const qreal ratio = devicePixelRatioF();
     button(cmdNext, "cmdNext", 4200, 5280, 1815, 1095, Texts::nextCaption, QColor(0, 192, 192));
-    QIcon nextIcon(renderPicture(QStringLiteral(":/assets/pictures/next_smile.svg"), {32, 32}, ratio));
+    QIcon nextIcon(
+            renderPicture(QStringLiteral(":/assets/pictures/next_smile.svg"), {32, 32}, ratio));
     nextIcon.addPixmap(
-        renderPicture(QStringLiteral(":/assets/pictures/next_neutral.svg"), {32, 32}, ratio),
-        QIcon::Disabled);
+            renderPicture(QStringLiteral(":/assets/pictures/next_neutral.svg"), {32, 32}, ratio),
+            QIcon::Disabled);
     const QIcon laughIcon(
-        renderPicture(QStringLiteral(":/assets/pictures/next_laugh.svg"), {32, 32}, ratio));
+            renderPicture(QStringLiteral(":/assets/pictures/next_laugh.svg"), {32, 32}, ratio));
     cmdNext->setIcon(nextIcon);
     cmdNext->setToolTip(text(Texts::nextTip));
     cmdNext->setCursor(iconPointer());
     cmdNext->setEnabled(false);
-    connect(cmdNext, &QToolButton::pressed, cmdNext, [this, laughIcon] { cmdNext->setIcon(laughIcon); });
-    connect(cmdNext, &QToolButton::released, cmdNext, [this, nextIcon] { cmdNext->setIcon(nextIcon); });
+    connect(cmdNext, &QToolButton::pressed, cmdNext,
+            [this, laughIcon] { cmdNext->setIcon(laughIcon); });
+    connect(cmdNext, &QToolButton::released, cmdNext,
+            [this, nextIcon] { cmdNext->setIcon(nextIcon); });
 
     button(cmdExit, "cmdExit", 7680, 5280, 2055, 1095, Texts::exitCaption, QColor(192, 0, 192));
     cmdExit->setIcon(QIcon(
-        renderPicture(QStringLiteral(":/assets/pictures/exit_noentry.svg"), {32, 32}, ratio)));
+            renderPicture(QStringLiteral(":/assets/pictures/exit_noentry.svg"), {32, 32}, ratio)));
     cmdExit->setToolTip(text(Texts::exitTip));
 
     label(Label14, "Label14", 600, 5520, 0, 0, text(Texts::challenger),
@@ -292,13 +300,13 @@ void Tavola::buildControls()
 
     // What a screen reader says of each control.
     const std::pair<QWidget *, const char *> descriptions[] = {
-        {lblNum1, "primo fattore"},         {lblNum2, "secondo fattore"},
-        {txtAnswer, "risultato"},           {lblMessage, "giudizio"},
-        {lblconto, "tempo restante"},       {lblScore, "risposte esatte"},
-        {lblScore1, "risposte errate"},     {lblScore2, "risposte totali"},
-        {cmdNext, "nuovo calcolo"},         {cmdExit, "esci dal gioco"},
-        {lblnome1, "sfidante"},             {lblnome, "chi detiene il record"},
-        {lblpunti, "punti del record"},
+            {lblNum1, "primo fattore"},     {lblNum2, "secondo fattore"},
+            {txtAnswer, "risultato"},       {lblMessage, "giudizio"},
+            {lblconto, "tempo restante"},   {lblScore, "risposte esatte"},
+            {lblScore1, "risposte errate"}, {lblScore2, "risposte totali"},
+            {cmdNext, "nuovo calcolo"},     {cmdExit, "esci dal gioco"},
+            {lblnome1, "sfidante"},         {lblnome, "chi detiene il record"},
+            {lblpunti, "punti del record"},
     };
     for (const auto &[widget, description] : descriptions)
         widget->setAccessibleDescription(QString::fromUtf8(description));
@@ -373,8 +381,8 @@ bool Tavola::event(QEvent *event)
         // Once per load: boxes closing and coming back from another program activate it too.
         m_activationPending = false;
         // Queued, so that a resize the activation overtook (maximizing) lands first.
-        QMetaObject::invokeMethod(this, [this] { guarded([this] { activated(); }); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+                this, [this] { guarded([this] { activated(); }); }, Qt::QueuedConnection);
         return QMainWindow::event(event);
     }
     return QMainWindow::event(event);

@@ -43,10 +43,10 @@ struct GameWindow
         if (!QTest::qWaitForWindowActive(window.get(), 200) || !window->isActiveWindow())
             QApplication::setActiveWindow(window.get());
         return QTest::qWaitForWindowActive(window.get())
-            && QTest::qWaitFor([this] { return !label("lblNum2").isEmpty(); });
+                && QTest::qWaitFor([this] { return !label("lblNum2").isEmpty(); });
     }
 
-    template <typename T = QWidget>
+    template<typename T = QWidget>
     T *control(const char *name) const
     {
         return window->findChild<T *>(QLatin1String(name));

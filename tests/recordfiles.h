@@ -31,9 +31,8 @@ inline void putBytes(const QString &path, const QByteArray &bytes)
 // Everything in a folder, hidden and special files included: leftovers show up here.
 inline QStringList entriesOf(const QString &dir)
 {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                   | QDir::NoDotAndDotDot,
-                               QDir::Name);
+    return QDir(dir).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 } // namespace RecordFiles

@@ -35,7 +35,10 @@ struct EndingGame : GameWindow
         boxesAtStart = platform.boxes.size();
         return true;
     }
-    void setLabel(const char *name, const QString &text) { control<GameLabel>(name)->setText(text); }
+    void setLabel(const char *name, const QString &text)
+    {
+        control<GameLabel>(name)->setText(text);
+    }
     void clickExit() { button("cmdExit")->click(); }
     // The boxes the game end showed.
     QList<ScriptedPlatform::ShownBox> endBoxes() const { return platform.boxes.mid(boxesAtStart); }
@@ -61,8 +64,9 @@ void rerunAsNobody()
     // A copy of the test in that home: the build tree may lie where nobody cannot enter (/root).
     const QString program = home.filePath(QStringLiteral("tst_gameend"));
     QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
-    QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner
-                                               | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    QVERIFY(QFile::setPermissions(program,
+                                  QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ReadOther | QFileDevice::ExeOther));
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProgram(program);
@@ -107,20 +111,21 @@ void GameEndTest::exitChecksRecord_data()
 
     QTest::newRow("7 vs 7 is a tie") << QByteArray("7\r\n") << QByteArray("Ugo\r\n") << "Anna"
                                      << "7" << false;
-    QTest::newRow("7 vs 8") << QByteArray("7\r\n") << QByteArray("Ugo\r\n") << "Anna" << "8"
-                            << true;
-    QTest::newRow("first start, no right answer") << QByteArray() << QByteArray() << "Anna" << "0"
-                                                  << false;
+    QTest::newRow("7 vs 8") << QByteArray("7\r\n") << QByteArray("Ugo\r\n") << "Anna"
+                            << "8" << true;
+    QTest::newRow("first start, no right answer") << QByteArray() << QByteArray() << "Anna"
+                                                  << "0" << false;
     QTest::newRow("first start, one right answer") << QByteArray() << QByteArray() << "Anna"
                                                    << "1" << true;
     QTest::newRow("stored 12 vs 12") << QByteArray("12\r\n") << QByteArray("Ugo\r\n") << "Anna"
                                      << "12" << false;
     QTest::newRow("stored 12 vs 13") << QByteArray("12\r\n") << QByteArray("Ugo\r\n") << "Anna"
                                      << "13" << true;
-    QTest::newRow("letters only count 0") << QByteArray("dodici\r\n") << QByteArray("Ugo\r\n")
-                                          << "Anna" << "1" << true;
-    QTest::newRow("empty name") << QByteArray("2\r\n") << QByteArray("Ugo\r\n") << "" << "3"
-                                << true;
+    QTest::newRow("letters only count 0")
+            << QByteArray("dodici\r\n") << QByteArray("Ugo\r\n") << "Anna"
+            << "1" << true;
+    QTest::newRow("empty name") << QByteArray("2\r\n") << QByteArray("Ugo\r\n") << ""
+                                << "3" << true;
     QTest::newRow("Niccolò") << QByteArray("2\r\n") << QByteArray("Ugo\r\n")
                              << QString::fromUtf8("Niccolò") << "30" << true;
 }
@@ -175,9 +180,12 @@ void GameEndTest::timeOutSaysFarewellFirst_data()
     QTest::addColumn<QString>("farewell");
     QTest::addColumn<bool>("newRecord");
 
-    QTest::newRow("full game, no record") << 600 << "7" << "Ciao a presto. Ore 600" << false;
-    QTest::newRow("full game, new record") << 600 << "8" << "Ciao a presto. Ore 600" << true;
-    QTest::newRow("budget below zero") << -5 << "0" << "Ciao a presto. Ore -5" << false;
+    QTest::newRow("full game, no record") << 600 << "7"
+                                          << "Ciao a presto. Ore 600" << false;
+    QTest::newRow("full game, new record") << 600 << "8"
+                                           << "Ciao a presto. Ore 600" << true;
+    QTest::newRow("budget below zero") << -5 << "0"
+                                       << "Ciao a presto. Ore -5" << false;
 }
 
 void GameEndTest::timeOutSaysFarewellFirst()

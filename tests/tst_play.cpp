@@ -66,8 +66,7 @@ void PlayTest::drawOrder()
 {
     GameWindow game;
     QVERIFY(game.start());
-    QCOMPARE(game.platform.randomCalls,
-             QStringList({"draw", "reseed", "draw", "draw"}));
+    QCOMPARE(game.platform.randomCalls, QStringList({"draw", "reseed", "draw", "draw"}));
 }
 
 void PlayTest::bands_data()
@@ -312,9 +311,9 @@ void PlayTest::charactersAbove127Dropped()
 {
     GameWindow game;
     QVERIFY(game.start());
-    const std::pair<Qt::Key, const char16_t *> keys[] = {
-        {Qt::Key_Egrave, u"è"}, {Qt::Key_Ograve, u"ò"}, {Qt::Key_degree, u"°"},
-        {Qt::Key_1, u"1"},      {Qt::Key_unknown, u"€"}, {Qt::Key_unknown, u"\U0001F600"}};
+    const std::pair<Qt::Key, const char16_t *> keys[]
+            = {{Qt::Key_Egrave, u"è"}, {Qt::Key_Ograve, u"ò"},  {Qt::Key_degree, u"°"},
+               {Qt::Key_1, u"1"},      {Qt::Key_unknown, u"€"}, {Qt::Key_unknown, u"\U0001F600"}};
     for (const auto &[key, text] : keys) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString::fromUtf16(text));
         QApplication::sendEvent(game.answerBox(), &press);

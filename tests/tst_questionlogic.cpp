@@ -88,7 +88,7 @@ void QuestionLogicTest::bandsCoverTheClientArea()
     const int rightEdge = width * 15;
     QCOMPARE(bandRect(0, height, rightEdge).top(), 0);
     QCOMPARE(bandRect(bandCount - 1, height, rightEdge).y()
-                 + bandRect(bandCount - 1, height, rightEdge).height(),
+                     + bandRect(bandCount - 1, height, rightEdge).height(),
              height);
     int nextTop = 0;
     for (int band = 0; band < bandCount; ++band) {

@@ -185,8 +185,8 @@ void TestRecordStore::writeReplacesWholeContent_data()
     QTest::newRow("record of 12, new file") << absent << "12" << QByteArray("\x31\x32\x0d\x0a");
     QTest::newRow("record of 12 over empty") << QByteArray("") << "12" << QByteArray("12\r\n");
     QTest::newRow("empty name") << QByteArray("") << "" << QByteArray("\r\n");
-    QTest::newRow("shorter than before") << QByteArray("Massimiliano\r\n") << "Ugo"
-                                         << QByteArray("Ugo\r\n");
+    QTest::newRow("shorter than before")
+            << QByteArray("Massimiliano\r\n") << "Ugo" << QByteArray("Ugo\r\n");
     QTest::newRow("Niccolò") << QByteArray("") << QString::fromUtf8("Niccolò")
                              << QByteArray("Niccol\xc3\xb2\r\n");
     QTest::newRow("Zoë") << QByteArray("7\r\n") << QString::fromUtf8("Zoë")
@@ -231,10 +231,14 @@ void TestRecordStore::systemDirEndsWithOneSeparator_data()
 {
     QTest::addColumn<QString>("directory");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no separator") << "/tmp/x" << "/tmp/x/";
-    QTest::newRow("separator already") << "/tmp/x/" << "/tmp/x/";
-    QTest::newRow("root") << "/" << "/";
-    QTest::newRow("no answer") << "" << "/";
+    QTest::newRow("no separator") << "/tmp/x"
+                                  << "/tmp/x/";
+    QTest::newRow("separator already") << "/tmp/x/"
+                                       << "/tmp/x/";
+    QTest::newRow("root") << "/"
+                          << "/";
+    QTest::newRow("no answer") << ""
+                               << "/";
 }
 
 void TestRecordStore::systemDirEndsWithOneSeparator()
@@ -265,20 +269,34 @@ void TestRecordStore::beatsRecord_data()
     QTest::addColumn<QString>("score");
     QTest::addColumn<bool>("beaten");
 
-    QTest::newRow("7 vs 7 is a tie") << "7" << "7" << false;
-    QTest::newRow("7 vs 8") << "7" << "8" << true;
-    QTest::newRow("8 vs 7") << "8" << "7" << false;
-    QTest::newRow("first start, 0") << "" << "0" << false;
-    QTest::newRow("first start, 1") << "" << "1" << true;
-    QTest::newRow("stored 12 vs 12") << "12\r\n" << "12" << false;
-    QTest::newRow("stored 12 vs 13") << "12\r\n" << "13" << true;
-    QTest::newRow("letters vs 0") << "abc" << "0" << false;
-    QTest::newRow("letters vs 1") << "abc" << "1" << true;
-    QTest::newRow("blanks inside read 12") << " 1 2" << "12" << false;
-    QTest::newRow("blanks inside, 13 beats") << " 1 2" << "13" << true;
-    QTest::newRow("hex 16 vs 16") << "&H10" << "16" << false;
-    QTest::newRow("hex 16 vs 17") << "&H10" << "17" << true;
-    QTest::newRow("2 vs 10, not as texts") << "2" << "10" << true;
+    QTest::newRow("7 vs 7 is a tie") << "7"
+                                     << "7" << false;
+    QTest::newRow("7 vs 8") << "7"
+                            << "8" << true;
+    QTest::newRow("8 vs 7") << "8"
+                            << "7" << false;
+    QTest::newRow("first start, 0") << ""
+                                    << "0" << false;
+    QTest::newRow("first start, 1") << ""
+                                    << "1" << true;
+    QTest::newRow("stored 12 vs 12") << "12\r\n"
+                                     << "12" << false;
+    QTest::newRow("stored 12 vs 13") << "12\r\n"
+                                     << "13" << true;
+    QTest::newRow("letters vs 0") << "abc"
+                                  << "0" << false;
+    QTest::newRow("letters vs 1") << "abc"
+                                  << "1" << true;
+    QTest::newRow("blanks inside read 12") << " 1 2"
+                                           << "12" << false;
+    QTest::newRow("blanks inside, 13 beats") << " 1 2"
+                                             << "13" << true;
+    QTest::newRow("hex 16 vs 16") << "&H10"
+                                  << "16" << false;
+    QTest::newRow("hex 16 vs 17") << "&H10"
+                                  << "17" << true;
+    QTest::newRow("2 vs 10, not as texts") << "2"
+                                           << "10" << true;
 }
 
 void TestRecordStore::beatsRecord()
@@ -318,13 +336,13 @@ void TestRecordStore::unwritableFileIsLeftAlone_data()
     // Proves the child can write here at all, so the failures below are the permissions'.
     QTest::newRow("writable, write") << 0755 << QByteArray("7\r\n") << 0644 << false << 0;
     QTest::newRow("read-only file, write")
-        << 0755 << QByteArray("7\r\n") << 0444 << false << int(RuntimeError::PermissionDenied);
+            << 0755 << QByteArray("7\r\n") << 0444 << false << int(RuntimeError::PermissionDenied);
     QTest::newRow("read-only file, create")
-        << 0755 << QByteArray("7\r\n") << 0444 << true << int(RuntimeError::PermissionDenied);
+            << 0755 << QByteArray("7\r\n") << 0444 << true << int(RuntimeError::PermissionDenied);
     QTest::newRow("read-only directory, missing file, create")
-        << 0555 << absent << 0 << true << int(RuntimeError::PermissionDenied);
+            << 0555 << absent << 0 << true << int(RuntimeError::PermissionDenied);
     QTest::newRow("read-only directory, writable file, write")
-        << 0555 << QByteArray("7\r\n") << 0644 << false << int(RuntimeError::PermissionDenied);
+            << 0555 << QByteArray("7\r\n") << 0644 << false << int(RuntimeError::PermissionDenied);
 }
 
 void TestRecordStore::unwritableFileIsLeftAlone()

@@ -56,9 +56,12 @@ void StartupTest::greeting_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("greeting");
-    QTest::newRow("a name") << "Anna" << " Anna vediamo se sei un vero campione  ";
-    QTest::newRow("cancelled or empty") << "" << "  vediamo se sei un vero campione  ";
-    QTest::newRow("accented") << "Niccolò" << " Niccolò vediamo se sei un vero campione  ";
+    QTest::newRow("a name") << "Anna"
+                            << " Anna vediamo se sei un vero campione  ";
+    QTest::newRow("cancelled or empty") << ""
+                                        << "  vediamo se sei un vero campione  ";
+    QTest::newRow("accented") << "Niccolò"
+                              << " Niccolò vediamo se sei un vero campione  ";
 }
 
 void StartupTest::greeting()
@@ -77,9 +80,8 @@ void StartupTest::timerOffWhileGreeting()
     GameWindow game;
     auto *timer = game.window->findChild<QTimer *>(QStringLiteral("Timer1"));
     QList<bool> activeInBoxes;
-    game.platform.whileBoxOpen = [&](const ScriptedPlatform::ShownBox &) {
-        activeInBoxes << timer->isActive();
-    };
+    game.platform.whileBoxOpen
+            = [&](const ScriptedPlatform::ShownBox &) { activeInBoxes << timer->isActive(); };
     QVERIFY(game.start());
     QCOMPARE(activeInBoxes, QList<bool>({false, false}));
     QVERIFY(timer->isActive());

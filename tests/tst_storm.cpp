@@ -35,13 +35,38 @@ const QString rightVerdict = QStringLiteral("Esatto! Anna sei forte!");
 const QString congratulation = QStringLiteral("Ok! Ho registrato il tuo record: C A M P I O N E");
 
 // Texts a player could paste: exponents, signs, radix prefixes, blanks, odd characters.
-const QStringList pastePool = {
-    u"1e5"_s, u"9e99"_s, u"-1e5"_s, u"1e400"_s, u"+8"_s, u"-8"_s, u"--8"_s, u"&H7FFF"_s,
-    u"&HFFFFFFFF"_s, u"&O777777"_s, u"&H"_s, u"&"_s, u"   "_s, u"\t"_s, u"\t1\n2"_s, u"1d3"_s,
-    u"1D-3"_s, u"."_s, u".5"_s, u"4.5"_s, u"3,5"_s, QString(), u"\U0001F600\U0001F600"_s,
-    u"12\U0001F600"_s, u"Niccolò"_s, u"١٢"_s, u"１２"_s, u"\r"_s, u"8\r\n"_s,
-    u"99999999999999999999999999999999"_s, u"0000000000000000000000000000008"_s,
-    QString(4000, u'9')};
+const QStringList pastePool = {u"1e5"_s,
+                               u"9e99"_s,
+                               u"-1e5"_s,
+                               u"1e400"_s,
+                               u"+8"_s,
+                               u"-8"_s,
+                               u"--8"_s,
+                               u"&H7FFF"_s,
+                               u"&HFFFFFFFF"_s,
+                               u"&O777777"_s,
+                               u"&H"_s,
+                               u"&"_s,
+                               u"   "_s,
+                               u"\t"_s,
+                               u"\t1\n2"_s,
+                               u"1d3"_s,
+                               u"1D-3"_s,
+                               u"."_s,
+                               u".5"_s,
+                               u"4.5"_s,
+                               u"3,5"_s,
+                               QString(),
+                               u"\U0001F600\U0001F600"_s,
+                               u"12\U0001F600"_s,
+                               u"Niccolò"_s,
+                               u"١٢"_s,
+                               u"１２"_s,
+                               u"\r"_s,
+                               u"8\r\n"_s,
+                               u"99999999999999999999999999999999"_s,
+                               u"0000000000000000000000000000008"_s,
+                               QString(4000, u'9')};
 
 QString describeKey(int key, Qt::KeyboardModifiers modifiers, const QString &text, bool repeat)
 {

@@ -98,7 +98,8 @@ void WindowTest::looks()
     QVERIFY(factor->hasBorder());
     QVERIFY(factor->font().bold());
     // Clear labels let the bands through.
-    for (const char *clear : {"Label2", "lblMessage", "lblconto", "lblScore", "Label12", "lblpunti"})
+    for (const char *clear :
+         {"Label2", "lblMessage", "lblconto", "lblScore", "Label12", "lblpunti"})
         QVERIFY2(!game.control<QLabel>(clear)->autoFillBackground(), clear);
     QCOMPARE(game.control<QLabel>("lblMessage")->palette().color(QPalette::WindowText),
              QColor(255, 0, 0));
