@@ -30,7 +30,7 @@ check: deps
 	$(MAKE) --no-print-directory build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
 
-bench: deps-run
+bench: deps
 	$(MAKE) --no-print-directory build
 	@if [ -f bench/run.sh ]; then bash bench/run.sh; \
 	else echo "bench/run.sh does not exist yet: no benchmarks to run"; fi

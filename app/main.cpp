@@ -10,6 +10,9 @@ int main(int argc, char *argv[])
     // Lets a desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("it.contarella.Contarella"));
     QApplication::setStyle(QStringLiteral("Fusion"));
+    // A steady caret: a blinking one repaints the answer box twice a second for the whole game,
+    // more than the countdown itself.
+    QApplication::setCursorFlashTime(0);
     // The game ends itself; boxes shown while the window is hidden must not quit it.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -17,6 +17,7 @@ void Tavola::load()
     Timer1->stop();
     m_state.playerName = inputBox(QString::fromUtf16(Texts::askName));
     messageBox(u' ' + m_state.playerName + QString::fromUtf16(Texts::greetingTail));
+    ensureBuilt();
     lblnome1->setText(m_state.playerName);
     StartClock();
     m_state.correctCount = 0;
@@ -38,7 +39,7 @@ void Tavola::unload()
     hide();
     Timer1->stop();
     Timer1->deleteLater();
-    Timer1 = nullptr;
+    createTimer();
     // The controls go and come back with their design texts; the game's variables stay.
     QWidget *old = takeCentralWidget();
     old->hide();

@@ -93,6 +93,46 @@ Tavola::Tavola(Platform &platform, QWidget *parent) : QMainWindow(parent), m_pla
 {
     setObjectName(QStringLiteral("Tavola"));
     setWindowTitle(text(Texts::caption));
+    createTimer();
+
+    const auto px = [this](int twips) { return qRound(twips * logicalDpiX() / 1440.0); };
+    setGeometry(px(2040), px(1320), px(11880), px(8310));
+
+    qApp->installEventFilter(this);
+}
+
+Tavola::~Tavola()
+{
+    qApp->removeEventFilter(this);
+}
+
+void Tavola::loadAndShow()
+{
+    guarded([this] { load(); });
+    if (m_ended)
+        return;
+    ensureBuilt();
+    m_activationPending = true;
+    // A window hidden while minimized would come back iconic.
+    setWindowState(Qt::WindowNoState);
+    showMaximized();
+    raise();
+    activateWindow();
+    // A window that never lost the activation (no window manager) gets no new activate event.
+    QTimer::singleShot(0, this, [this] {
+        if (m_activationPending && isActiveWindow()) {
+            m_activationPending = false;
+            guarded([this] { activated(); });
+        }
+    });
+}
+
+// The window's looks and controls are built on the first load, after the name prompt and the
+// greeting: the prompt is the first thing a player sees, and it comes up sooner so.
+void Tavola::ensureBuilt()
+{
+    if (m_canvas)
+        return;
     setWindowIcon(QIcon(renderPicture(QStringLiteral(":/assets/pictures/icon.svg"), {48, 48}, 2)));
     setCursor(QCursor(renderPicture(QStringLiteral(":/assets/pictures/pointer.svg"), {48, 48},
                                     devicePixelRatioF()),
@@ -114,36 +154,16 @@ Tavola::Tavola(Platform &platform, QWidget *parent) : QMainWindow(parent), m_pla
     connect(Next, &QAction::triggered, this, [this] { guarded([this] { newGameClicked(); }); });
 
     buildControls();
-
-    const auto px = [this](int twips) { return qRound(twips * logicalDpiX() / 1440.0); };
-    setGeometry(px(2040), px(1320), px(11880), px(8310));
-
-    qApp->installEventFilter(this);
 }
 
-Tavola::~Tavola()
+void Tavola::createTimer()
 {
-    qApp->removeEventFilter(this);
-}
-
-void Tavola::loadAndShow()
-{
-    guarded([this] { load(); });
-    if (m_ended)
-        return;
-    m_activationPending = true;
-    // A window hidden while minimized would come back iconic.
-    setWindowState(Qt::WindowNoState);
-    showMaximized();
-    raise();
-    activateWindow();
-    // A window that never lost the activation (no window manager) gets no new activate event.
-    QTimer::singleShot(0, this, [this] {
-        if (m_activationPending && isActiveWindow()) {
-            m_activationPending = false;
-            guarded([this] { activated(); });
-        }
-    });
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    // The coarse default drifts by several percent a tick; the game is five minutes of ticks.
+    Timer1->setTimerType(Qt::PreciseTimer);
+    connect(Timer1, &QTimer::timeout, this, [this] { guarded([this] { timerTick(); }); });
 }
 
 void Tavola::buildControls()
@@ -313,18 +333,11 @@ void Tavola::buildControls()
     // Labels and buttons are named by their text; the box has none of its own.
     txtAnswer->setAccessibleName(QStringLiteral("Risultato"));
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
-    // The coarse default drifts by several percent a tick; the game is five minutes of ticks.
-    Timer1->setTimerType(Qt::PreciseTimer);
-
     bindEvents();
 }
 
 void Tavola::bindEvents()
 {
-    connect(Timer1, &QTimer::timeout, this, [this] { guarded([this] { timerTick(); }); });
     connect(cmdNext, &QToolButton::clicked, this, [this] { guarded([this] { NewQuestion(); }); });
     connect(cmdExit, &QToolButton::clicked, this, [this] { guarded([this] { exitClicked(); }); });
 }
@@ -426,7 +439,7 @@ bool Tavola::eventFilter(QObject *watched, QEvent *event)
 // the focused control, so the answer box judges it.
 bool Tavola::handleEnterKey(QObject *watched, QKeyEvent *key)
 {
-    if (m_ended || !watched->isWidgetType())
+    if (m_ended || !cmdNext || !watched->isWidgetType())
         return false;
     auto *widget = static_cast<QWidget *>(watched);
     if (widget->window() != this || QApplication::activeModalWidget()

@@ -50,6 +50,8 @@ protected:
 
 private:
     // Window, controls, bindings (app/tavola.cpp).
+    void ensureBuilt();
+    void createTimer();
     void buildControls();
     void bindEvents();
     bool handleEnterKey(QObject *watched, QKeyEvent *key);

@@ -53,7 +53,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # platform plugin, the sound backend for PulseAudio and PipeWire desktops and the fonts it names;
 # and the SVG library that draws every picture, named outright.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, libqt6svg6, libcanberra-pulse, fonts-liberation")
+    "qt6-qpa-plugins, libqt6svg6, libcanberra0, libcanberra-pulse, fonts-liberation")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

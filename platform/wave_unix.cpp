@@ -1,15 +1,52 @@
 #include "platform/realplatform.h"
 
 #include <canberra.h>
+#include <dlfcn.h>
+
+#include <type_traits>
 
 namespace {
+
+// libcanberra and the codecs it pulls in are loaded at the first cue, not at start: the name
+// prompt comes up sooner, and a machine without the library just stays silent.
+struct Canberra
+{
+    decltype(&::ca_context_create) create = nullptr;
+    decltype(&::ca_context_destroy) destroy = nullptr;
+    decltype(&::ca_context_change_props) changeProps = nullptr;
+    decltype(&::ca_context_play) play = nullptr;
+    decltype(&::ca_context_cancel) cancel = nullptr;
+
+    static const Canberra *load()
+    {
+        static const Canberra library = [] {
+            Canberra loaded;
+            void *handle = ::dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL);
+            if (!handle)
+                return loaded;
+            const auto symbol = [handle](auto &pointer, const char *name) {
+                pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(
+                        ::dlsym(handle, name));
+                return pointer != nullptr;
+            };
+            if (!(symbol(loaded.create, "ca_context_create")
+                  && symbol(loaded.destroy, "ca_context_destroy")
+                  && symbol(loaded.changeProps, "ca_context_change_props")
+                  && symbol(loaded.play, "ca_context_play")
+                  && symbol(loaded.cancel, "ca_context_cancel")))
+                loaded = Canberra();
+            return loaded;
+        }();
+        return library.create ? &library : nullptr;
+    }
+};
 
 // libcanberra streams the file to the desktop's sound server from its own thread, so a cue
 // returns at once; a missing file, a bad file or no server simply make it fail, silently.
 class CanberraPlayer : public WavePlayer
 {
 public:
-    CanberraPlayer() { open(); }
+    CanberraPlayer() : m_library(Canberra::load()) { open(); }
     ~CanberraPlayer() override { close(); }
 
     void play(const QByteArray &path) override
@@ -28,37 +65,38 @@ private:
         if (!m_context)
             open();
         if (!m_context)
-            return CA_ERROR_OOM;
+            return CA_ERROR_NOTAVAILABLE;
         // The new cue starts before the old one is cancelled: cancelling first left the sink
         // without a stream until the new one was ready, a 20 ms hole now and then; this way the
         // second cue follows the first sample for sample.
         const uint32_t previous = m_cueId;
         m_cueId = m_cueId == UINT32_MAX ? 1 : m_cueId + 1;
-        const int result = ca_context_play(m_context, m_cueId, CA_PROP_MEDIA_FILENAME,
+        const int result = m_library->play(m_context, m_cueId, CA_PROP_MEDIA_FILENAME,
                                            path.constData(), CA_PROP_MEDIA_ROLE, "game",
                                            CA_PROP_CANBERRA_CACHE_CONTROL, "never", nullptr);
         if (previous)
-            ca_context_cancel(m_context, previous);
+            m_library->cancel(m_context, previous);
         return result;
     }
 
     void open()
     {
-        if (ca_context_create(&m_context) != CA_SUCCESS) {
+        if (!m_library || m_library->create(&m_context) != CA_SUCCESS) {
             m_context = nullptr;
             return;
         }
-        ca_context_change_props(m_context, CA_PROP_APPLICATION_NAME, "Contarella",
-                                CA_PROP_APPLICATION_ID, "contarella", nullptr);
+        m_library->changeProps(m_context, CA_PROP_APPLICATION_NAME, "Contarella",
+                               CA_PROP_APPLICATION_ID, "contarella", nullptr);
     }
 
     void close()
     {
         if (m_context)
-            ca_context_destroy(m_context);
+            m_library->destroy(m_context);
         m_context = nullptr;
     }
 
+    const Canberra *m_library;
     ca_context *m_context = nullptr;
     uint32_t m_cueId = 0; // the cue last started; 0 before the first
 };

@@ -165,9 +165,9 @@ void WindowTest::window()
     GameWindow game;
     QCOMPARE(game.window->windowTitle(), QStringLiteral("Gioca con la Contarella"));
     QCOMPARE(game.window->geometry(), QRect(px(2040), px(1320), px(11880), px(8310)));
+    QVERIFY(game.start());
     QVERIFY(!game.window->windowIcon().isNull());
     QCOMPARE(game.window->cursor().shape(), Qt::BitmapCursor);
-    QVERIFY(game.start());
     QVERIFY(game.window->windowState() & Qt::WindowMaximized);
 }
 
