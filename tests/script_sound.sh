@@ -12,6 +12,8 @@
 #   - a missing file and a file that is no wave give silence and print nothing;
 #   - with no sound server at all the call returns at once and the program ends 0, silently.
 # Needs pulseaudio and pulseaudio-utils (parec, pactl), libcanberra-pulse, /usr/bin/python3.
+# The sound server, the recorder and the reading of recordings are shared with script_windows.sh:
+# tests/audio/probe_sink.sh and tests/audio/recording.py.
 set -euo pipefail
 
 fail() {
@@ -36,119 +38,28 @@ done
 ls /usr/lib/*/libcanberra-0.30/libcanberra-pulse.so >/dev/null 2>&1 \
     || fail "libcanberra's PulseAudio backend is missing (package libcanberra-pulse)"
 
+# shellcheck source-path=SCRIPTDIR source=audio/probe_sink.sh
+source "$(dirname "${BASH_SOURCE[0]}")/audio/probe_sink.sh"
 passed=0
 work=$(mktemp -d "${TMPDIR:-/tmp}/contarella-sound.XXXXXX")
-daemon_pid=
-recorder_pid=
 cleanup() {
     local status=$?
-    [[ -n $recorder_pid ]] && kill "$recorder_pid" 2>/dev/null && wait "$recorder_pid" 2>/dev/null
-    [[ -n $daemon_pid ]] && kill "$daemon_pid" 2>/dev/null && wait "$daemon_pid" 2>/dev/null
-    if [[ $status -ne 0 && -f $work/daemon.log ]]; then
-        echo "script_sound: the sound server's log, last lines:" >&2
-        tail -n 20 "$work/daemon.log" >&2 || true
-    fi
+    set +e
+    probe_cleanup "$status" script_sound
     rm -rf "$work"
     exit "$status"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# Everything of the sound server lives in the temporary folder: its own HOME and runtime folder,
-# and a client configuration that points only there, so neither a desktop's server nor a
-# system-wide one is ever reached, and nothing is spawned behind our back.
-mkdir -p "$work/home" "$work/run"
-chmod 700 "$work/run"
-export HOME=$work/home XDG_RUNTIME_DIR=$work/run
-unset PULSE_SERVER PULSE_SINK PULSE_SOURCE PULSE_COOKIE PULSE_RUNTIME_PATH PULSE_STATE_PATH
-unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
-socket=$work/run/pulse/native
-cat >"$work/client.conf" <<EOF
-default-server = unix:$socket
-autospawn = no
-auto-connect-localhost = no
-auto-connect-display = no
-EOF
-export PULSE_CLIENTCONFIG=$work/client.conf
+probe_isolate
 
-cat >"$work/probe.pa" <<EOF
-load-module module-native-protocol-unix socket=$socket auth-anonymous=1
-load-module module-null-sink sink_name=probe norewinds=1 rate=44100 channels=2
-set-default-sink probe
-EOF
-
-analyse() { "$python" "$work/analyse.py" "$@"; }
+analyse() { probe_python "$work/analyse.py" "$@"; }
 cat >"$work/analyse.py" <<'EOF'
 """Looks at a recording of the probe sink: 44100 Hz, mono, s16le, in 10 ms windows."""
-import array
 import sys
-import wave
 
-RATE = 44100
-WINDOW = RATE // 100
-LOUD = 64  # a window is sound when a sample passes this; the null sink's silence is exact zero
-
-
-def read_raw(path):
-    samples = array.array("h")
-    with open(path, "rb") as f:
-        samples.frombytes(f.read())
-    if sys.byteorder != "little":
-        samples.byteswap()
-    return samples
-
-
-def read_wave(path):
-    with wave.open(path, "rb") as w:
-        if w.getsampwidth() != 2:
-            sys.exit(f"{path}: not 16-bit")
-        frames = array.array("h")
-        frames.frombytes(w.readframes(w.getnframes()))
-        if sys.byteorder != "little":
-            frames.byteswap()
-        channels = w.getnchannels()
-        if channels > 1:
-            frames = array.array("h", (int(sum(frames[i:i + channels]) / channels)
-                                       for i in range(0, len(frames), channels)))
-        return frames, w.getframerate()
-
-
-def segments(samples):
-    """Runs of sound windows: (first window, windows); a single silent window splits a run."""
-    runs = []
-    start = None
-    count = len(samples) // WINDOW
-    for w in range(count):
-        block = samples[w * WINDOW:(w + 1) * WINDOW]
-        loud = max(block, default=0) > LOUD or -min(block, default=0) > LOUD
-        if loud and start is None:
-            start = w
-        elif not loud and start is not None:
-            runs.append((start, w - start))
-            start = None
-    if start is not None:
-        runs.append((start, count - start))
-    return runs
-
-
-def span_ms(samples, first, last):
-    """Milliseconds from the first to the last sound sample in [first, last)."""
-    loud = [i for i in range(first, min(last, len(samples))) if abs(samples[i]) > LOUD]
-    return (loud[-1] - loud[0] + 1) * 1000 / RATE if loud else 0.0
-
-
-def pitch(samples, first, last):
-    """Frequency from the zero crossings between two sample indexes."""
-    crossings = 0
-    previous = 0
-    for s in samples[first:last]:
-        if abs(s) <= LOUD // 4:
-            continue
-        sign = 1 if s > 0 else -1
-        if previous and sign != previous:
-            crossings += 1
-        previous = sign
-    return crossings / 2 / ((last - first) / RATE)
+from recording import RATE, WINDOW, loud_span, pitch, read_raw, read_wave, segments, span_ms
 
 
 def describe(runs):
@@ -185,9 +96,7 @@ def check_replaced(recording, first_cue, second_cue, delay_ms):
     if len(runs) != 1:
         sys.exit(f"expected one continuous sound, heard {len(runs)}: {describe(runs)}")
     w, n = runs[0]
-    loud = [i for i in range(max(0, (w - 1) * WINDOW), (w + n + 1) * WINDOW)
-            if i < len(samples) and abs(samples[i]) > LOUD]
-    begin, end = loud[0], loud[-1] + 1
+    begin, end = loud_span(samples, max(0, (w - 1) * WINDOW), (w + n + 1) * WINDOW)
     total_ms = (end - begin) * 1000 / RATE
 
     # Where the pitch falls: the first 10 ms window whose crossings sit nearer to the second cue.
@@ -234,10 +143,20 @@ def check_recorded(recording, minimum_ms):
         sys.exit(f"the recorder delivered only {len(samples) * 1000 // RATE} ms")
 
 
+def check_stopped(recording, shortest_ms, longest_ms):
+    """All the sound there is, from its first to its last sample, lasts shortest..longest ms."""
+    samples = read_raw(recording)
+    ms = span_ms(samples, 0, len(samples))
+    print(f"  Esatto.wav was heard for {ms:.1f} ms")
+    if not shortest_ms <= ms <= longest_ms:
+        sys.exit(1)
+
+
 commands = {"whole": lambda a: check_whole(a[0], a[1], int(a[2])),
             "replaced": lambda a: check_replaced(a[0], a[1], a[2], int(a[3])),
             "silent": lambda a: check_silent(a[0]),
-            "recorded": lambda a: check_recorded(a[0], int(a[1]))}
+            "recorded": lambda a: check_recorded(a[0], int(a[1])),
+            "stopped": lambda a: check_stopped(a[0], int(a[1]), int(a[2]))}
 commands[sys.argv[1]](sys.argv[2:])
 EOF
 
@@ -262,48 +181,24 @@ check_call_time() {
     passed=$((passed + 1))
 }
 
-start_recording() {
-    parec -d probe.monitor --format=s16le --rate=44100 --channels=1 --latency-msec=10 \
-        >"$work/$1.raw" 2>"$work/parec.err" &
-    recorder_pid=$!
-    # Recording starts once the monitor has a client; then some silence before the cues.
-    local tries=0
-    until [[ -n $(pactl list short source-outputs 2>/dev/null) ]]; do
-        tries=$((tries + 1))
-        [[ $tries -lt 100 ]] || fail "parec did not start recording: $(cat "$work/parec.err")"
-        kill -0 "$recorder_pid" 2>/dev/null || fail "parec ended: $(cat "$work/parec.err")"
-        sleep 0.05
-    done
-    sleep 0.3
-}
+start_recording() { probe_start_recording "$work/$1.raw"; }
 
 stop_recording() {
     sleep 0.3 # the sink's latency: the end of the last cue is still on its way
-    kill -INT "$recorder_pid"
-    wait "$recorder_pid" 2>/dev/null || true
-    recorder_pid=
+    probe_stop_recording
     analyse recorded "$work/$1.raw" 500 || fail "the recording $1 is too short"
 }
 
 # 1. No sound server: the cue is silence, the call returns at once, the program ends 0 quietly.
 note "no sound server: a cue returns at once and the program ends quietly"
-[[ ! -e $socket ]] || fail "a sound server socket exists before the test started one"
+[[ ! -e $probe_socket ]] || fail "a sound server socket exists before the test started one"
 play --timing --wait 200 "$esatto" 100 "$no"
 check_call_time 50
 
 # 2. Our own sound server.
-pulseaudio -n -F "$work/probe.pa" --exit-idle-time=-1 --daemonize=no --use-pid-file=no \
-    --log-target=file:"$work/daemon.log" >"$work/daemon.out" 2>&1 &
-daemon_pid=$!
-tries=0
-until pactl info >/dev/null 2>&1; do
-    tries=$((tries + 1))
-    kill -0 "$daemon_pid" 2>/dev/null || fail "pulseaudio did not start: $(cat "$work/daemon.out")"
-    [[ $tries -lt 200 ]] || fail "pulseaudio did not answer within 10 s"
-    sleep 0.05
-done
+probe_start_server
 [[ $(pactl get-default-sink) == probe ]] || fail "the probe sink is not the default sink"
-note "sound server up (pid $daemon_pid)"
+note "sound server up (pid $probe_daemon_pid)"
 
 note "Esatto.wav plays whole, three times in a row"
 start_recording whole
@@ -347,14 +242,7 @@ start_recording stopped
 play --wait 800 "$esatto" 150 "$work/missing.wav"
 stop_recording stopped
 analyse recorded "$work/stopped.raw" 500
-"$python" - "$work/stopped.raw" <<'EOF' || fail "the missing file did not stop Esatto.wav"
-import array, sys
-s = array.array("h"); s.frombytes(open(sys.argv[1], "rb").read())
-loud = [i for i, x in enumerate(s) if abs(x) > 64]
-ms = (loud[-1] - loud[0] + 1) * 1000 / 44100 if loud else 0
-print(f"  Esatto.wav was heard for {ms:.1f} ms")
-sys.exit(0 if 100 <= ms <= 200 else 1)
-EOF
+analyse stopped "$work/stopped.raw" 100 200 || fail "the missing file did not stop Esatto.wav"
 passed=$((passed + 1))
 
 echo "script_sound: $passed passed, 0 failed"

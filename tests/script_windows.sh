@@ -15,7 +15,8 @@
 #    silence; a missing file started while a cue plays stops it.
 # Needs g++-mingw-w64-x86-64-posix; for step 3 wine and wine64, and for its sound part
 # pulseaudio, pulseaudio-utils (parec, pactl) and /usr/bin/python3. Without Wine step 3 is
-# skipped and the test still passes.
+# skipped and the test still passes. The sound server, the recorder and the reading of recordings
+# are shared with script_sound.sh: tests/audio/probe_sink.sh and tests/audio/recording.py.
 set -euo pipefail
 
 fail() {
@@ -34,26 +35,16 @@ no=$build/suoni/no.wav
 
 command -v "$compiler" >/dev/null || fail "$compiler is missing (package g++-mingw-w64-x86-64-posix)"
 
+# shellcheck source-path=SCRIPTDIR source=audio/probe_sink.sh
+source "$(dirname "${BASH_SOURCE[0]}")/audio/probe_sink.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/contarella-windows.XXXXXX")
 wineserver=
-daemon_pid=
-recorder_pid=
-stop_recorder() {
-    [[ -n $recorder_pid ]] || return 0
-    kill "$recorder_pid" 2>/dev/null || true
-    wait "$recorder_pid" 2>/dev/null || true
-    recorder_pid=
-}
 cleanup() {
     local status=$?
-    stop_recorder
+    set +e
     # Only the server of our own prefix.
     [[ -n $wineserver && -d $work/prefix ]] && WINEPREFIX=$work/prefix "$wineserver" -k 2>/dev/null
-    [[ -n $daemon_pid ]] && kill "$daemon_pid" 2>/dev/null && wait "$daemon_pid" 2>/dev/null
-    if [[ $status -ne 0 && -f $work/daemon.log ]]; then
-        echo "script_windows: the sound server's log, last lines:" >&2
-        tail -n 20 "$work/daemon.log" >&2 || true
-    fi
+    probe_cleanup "$status" script_windows
     rm -rf "$work"
     exit "$status"
 }
@@ -99,19 +90,8 @@ wineserver=$(dirname "$wine")/wineserver
 # Everything of Wine and of the sound server lives in the temporary folder: its own prefix, HOME
 # and runtime folder, no display, and a sound client configuration that reaches only a server of
 # ours, so nothing of the machine's own desktop is touched or heard.
-mkdir -p "$work/home" "$work/run"
-chmod 700 "$work/run"
-export HOME=$work/home XDG_RUNTIME_DIR=$work/run WINEPREFIX=$work/prefix WINEDEBUG=-all
-unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
-unset PULSE_SERVER PULSE_SINK PULSE_SOURCE PULSE_COOKIE PULSE_RUNTIME_PATH PULSE_STATE_PATH
-socket=$work/run/pulse/native
-cat >"$work/client.conf" <<EOF
-default-server = unix:$socket
-autospawn = no
-auto-connect-localhost = no
-auto-connect-display = no
-EOF
-export PULSE_CLIENTCONFIG=$work/client.conf
+probe_isolate
+export WINEPREFIX=$work/prefix WINEDEBUG=-all
 # No .NET or HTML engine to offer to install, and no ALSA: sound goes through PulseAudio or
 # nowhere.
 no_extras="mscoree,mshtml,winealsa.drv,wineoss.drv="
@@ -154,19 +134,7 @@ if [[ ! -x $python ]] || ! command -v pulseaudio >/dev/null || ! command -v pare
 fi
 [[ -f $esatto && -f $no ]] || fail "no cues in $build/suoni"
 
-cat >"$work/probe.pa" <<EOF
-load-module module-native-protocol-unix socket=$socket auth-anonymous=1
-load-module module-null-sink sink_name=probe norewinds=1 rate=44100 channels=2
-set-default-sink probe
-EOF
-pulseaudio -n -F "$work/probe.pa" --exit-idle-time=-1 --daemonize=no >"$work/daemon.log" 2>&1 &
-daemon_pid=$!
-for _ in $(seq 100); do
-    pactl info >/dev/null 2>&1 && break
-    kill -0 "$daemon_pid" 2>/dev/null || fail "the sound server did not start"
-    sleep 0.1
-done
-pactl info >/dev/null 2>&1 || fail "the sound server does not answer"
+probe_start_server
 export WINEDLLOVERRIDES=$no_extras
 
 # With a sound device the timing checks mean something: a call that waited for its sound would
@@ -176,55 +144,23 @@ tr -d '\r' <"$work/run.log" | grep '^note: cues' | sed 's/^/  /'
 
 cat >"$work/analyse.py" <<'EOF'
 """Looks at a recording of the probe sink (44100 Hz, mono, s16le) in 10 ms windows."""
-import array
 import sys
-import wave
 
-RATE = 44100
-WINDOW = RATE // 100
-LOUD = 64  # the null sink's silence is exact zero
-
-
-def samples_of(path):
-    samples = array.array("h")
-    with open(path, "rb") as f:
-        samples.frombytes(f.read())
-    if sys.byteorder != "little":
-        samples.byteswap()
-    return samples
+from recording import RATE, WINDOW, loud_span, read_raw, read_wave_frames, segments
 
 
 def sound_ms(path):
     """From the first to the last sample of sound in a wave file."""
-    with wave.open(path, "rb") as w:
-        if w.getsampwidth() != 2:
-            sys.exit(f"{path}: not 16-bit")
-        frames = array.array("h")
-        frames.frombytes(w.readframes(w.getnframes()))
-        if sys.byteorder != "little":
-            frames.byteswap()
-        loud = [i for i, s in enumerate(frames) if abs(s) > LOUD]
-        return (loud[-1] - loud[0] + 1) / w.getnchannels() * 1000 / w.getframerate()
+    frames, channels, rate = read_wave_frames(path)
+    begin, end = loud_span(frames, 0, len(frames))
+    return (end - begin) / channels * 1000 / rate
 
 
 def heard(path):
     """The sounds in the recording, a silent 10 ms window apart: (start ms, length ms)."""
-    samples = samples_of(path)
-    runs = []
-    first = last = None
-    for w in range(len(samples) // WINDOW):
-        block = samples[w * WINDOW:(w + 1) * WINDOW]
-        loud = [i for i, s in enumerate(block) if abs(s) > LOUD]
-        if loud:
-            if first is None:
-                first = w * WINDOW + loud[0]
-            last = w * WINDOW + loud[-1]
-        elif first is not None:
-            runs.append((first, last))
-            first = None
-    if first is not None:
-        runs.append((first, last))
-    return [(a * 1000 / RATE, (b - a + 1) * 1000 / RATE) for a, b in runs]
+    samples = read_raw(path)
+    spans = [loud_span(samples, w * WINDOW, (w + n) * WINDOW) for w, n in segments(samples)]
+    return [(a * 1000 / RATE, (b - a) * 1000 / RATE) for a, b in spans]
 
 
 def describe(runs):
@@ -258,29 +194,25 @@ EOF
 
 # Records the probe sink while the test program plays "$@" (--cue ...) into $work/cue.raw.
 record_cues() {
-    parec -d probe.monitor --format=s16le --rate=44100 --channels=1 \
-        >"$work/cue.raw" 2>"$work/parec.log" &
-    recorder_pid=$!
-    sleep 0.3
-    kill -0 "$recorder_pid" 2>/dev/null || fail "parec did not start: $(cat "$work/parec.log")"
+    probe_start_recording "$work/cue.raw"
     run_test "$1" --cue "${@:2}"
     sleep 0.2
-    stop_recorder
+    probe_stop_recording
 }
 windows_path() { local path=$1; echo "Z:${path//\//\\}"; }
 
 for cue in "$esatto" "$no"; do
     record_cues "plays $(basename "$cue")" "$(windows_path "$cue")"
-    "$python" "$work/analyse.py" whole "$work/cue.raw" "$cue" \
+    probe_python "$work/analyse.py" whole "$work/cue.raw" "$cue" \
         || fail "$(basename "$cue") was not heard whole through sndPlaySoundA"
 done
 
 record_cues "plays a missing file" "$(windows_path "$work/missing.wav")"
-"$python" "$work/analyse.py" silent "$work/cue.raw" || fail "a missing file was not silence"
+probe_python "$work/analyse.py" silent "$work/cue.raw" || fail "a missing file was not silence"
 
 record_cues "a missing file stops a playing cue" "$(windows_path "$esatto")" 200 \
     "$(windows_path "$work/missing.wav")"
-"$python" "$work/analyse.py" stopped "$work/cue.raw" "$esatto" 200 \
+probe_python "$work/analyse.py" stopped "$work/cue.raw" "$esatto" 200 \
     || fail "a new cue did not stop the one still playing"
 
 echo "script_windows: PASS"
