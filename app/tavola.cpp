@@ -111,7 +111,6 @@ void Tavola::loadAndShow()
     guarded([this] { load(); });
     if (m_ended)
         return;
-    ensureBuilt();
     m_activationPending = true;
     // A window hidden while minimized would come back iconic.
     setWindowState(Qt::WindowNoState);

@@ -138,14 +138,7 @@ def play(game, session, announcements):
     session.screenshot("after-wrong-answer")
 
     # Exit through its access key: one right answer does not beat the record, so no box.
-    game.wait_keyboard(game.main_frame(), e2e.MAIN_TITLE)
-    session.key("alt+x")
-    try:
-        status = game.wait_exit(timeout=10)
-    except Failure:
-        raise Failure(f"Exit did not end the program; it shows: {game.describe_windows()}") \
-            from None
-    check_equal(status, 0, "exit status after Exit")
+    check_equal(game.exit_at_once(), 0, "exit status after Exit")
 
 
 def check_name_prompt(game):

@@ -278,6 +278,16 @@ class Game:
         except subprocess.TimeoutExpired:
             raise Failure(f"the program did not end within {timeout:.0f} s") from None
 
+    def exit_at_once(self):
+        """Presses Exit (Alt+x) in the main window when no box should follow; the exit status."""
+        self.wait_keyboard(self.main_frame(), MAIN_TITLE)
+        self.session.key("alt+x")
+        try:
+            return self.wait_exit(timeout=10)
+        except Failure:
+            raise Failure(f"Exit did not end the program; it shows: {self.describe_windows()}") \
+                from None
+
     def kill(self):
         _stop(self.process, grace=3)
         self._log.close()

@@ -89,14 +89,7 @@ def test(session):
     game.wait_text("lblpunti", "2\r\n")
     session.screenshot("second-start")
     # No right answer beats no record: Exit ends the program without a word.
-    game.wait_keyboard(game.main_frame(), e2e.MAIN_TITLE)
-    session.key("alt+x")
-    try:
-        status = game.wait_exit(timeout=10)
-    except Failure:
-        raise Failure("Exit without a new record did not end the program; it shows: "
-                      f"{game.describe_windows()}") from None
-    check_equal(status, 0, "exit status without a new record")
+    check_equal(game.exit_at_once(), 0, "exit status without a new record")
     check_equal((session.record_dir / "tavrec2.txt").read_bytes(), b"2\r\n",
                 "the score file after a game without a record")
     check_equal((session.record_dir / "ntavrec2.txt").read_bytes(), b"Anna\r\n",

@@ -8,7 +8,7 @@ import re
 import time
 
 import contarella_e2e as e2e
-from contarella_e2e import Failure, check, check_equal, log, wait_for
+from contarella_e2e import Failure, check, check_equal, log
 import game_test
 
 NAME = "Dora"

@@ -1,7 +1,6 @@
 """The window a player meets: name prompt, greeting, the maximized game window and its controls."""
 
 import re
-import time
 
 import contarella_e2e as e2e
 from contarella_e2e import check, check_equal, log
