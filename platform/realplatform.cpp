@@ -1,5 +1,6 @@
 #include "platform/realplatform.h"
 
+#include "platform/platformtexts.h"
 #include "platform/runtimeerror.h"
 
 #include <QCoreApplication>
@@ -47,13 +48,11 @@ BoxButton RealPlatform::messageBox(QWidget *parent, const MessageBoxRequest &req
     box.setIcon(request.icon == BoxIcon::Question ? QMessageBox::Question : QMessageBox::NoIcon);
     if (request.buttons == BoxButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        // The game speaks Italian; Qt's own button texts are English unless a translation is
-        // installed.
-        box.button(QMessageBox::Yes)->setText(QStringLiteral("&Sì"));
-        box.button(QMessageBox::No)->setText(QStringLiteral("&No"));
+        box.button(QMessageBox::Yes)->setText(QString::fromUtf16(PlatformTexts::yesButton));
+        box.button(QMessageBox::No)->setText(QString::fromUtf16(PlatformTexts::noButton));
     } else {
         box.setStandardButtons(QMessageBox::Ok);
-        box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+        box.button(QMessageBox::Ok)->setText(QString::fromUtf16(PlatformTexts::okButton));
     }
     box.setDefaultButton(standardButton(request.defaultButton));
     box.exec();
@@ -70,8 +69,8 @@ QString RealPlatform::inputBox(QWidget *parent, const QString &prompt, const QSt
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setLabelText(prompt);
     dialog.setTextValue(QString());
-    dialog.setOkButtonText(QStringLiteral("OK"));
-    dialog.setCancelButtonText(QStringLiteral("Annulla"));
+    dialog.setOkButtonText(QString::fromUtf16(PlatformTexts::okButton));
+    dialog.setCancelButtonText(QString::fromUtf16(PlatformTexts::cancelButton));
     if (QLabel *label = dialog.findChild<QLabel *>())
         label->setTextFormat(Qt::PlainText);
     if (dialog.exec() != QDialog::Accepted)
@@ -122,10 +121,10 @@ QString RealPlatform::todayShortDate()
 
 void RealPlatform::showRuntimeError(QWidget *parent, const RuntimeError &error)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Contarella"), error.message(),
-                    QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf16(PlatformTexts::errorBoxTitle),
+                    error.message(), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box.button(QMessageBox::Ok)->setText(QString::fromUtf16(PlatformTexts::okButton));
     box.exec();
 }
 

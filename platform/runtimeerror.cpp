@@ -1,5 +1,7 @@
 #include "platform/runtimeerror.h"
 
+#include "platform/platformtexts.h"
+
 RuntimeError::RuntimeError(int number, QString detail)
     : m_number(number), m_detail(std::move(detail))
 { }
@@ -8,27 +10,27 @@ QString RuntimeError::text() const
 {
     switch (m_number) {
     case Overflow:
-        return QStringLiteral("Overflow");
+        return QString::fromUtf16(PlatformTexts::overflowError);
     case TypeMismatch:
-        return QStringLiteral("Tipo non corrispondente");
+        return QString::fromUtf16(PlatformTexts::typeMismatchError);
     case FileNotFoundLibrary:
-        return QStringLiteral("Errore durante il caricamento della DLL");
+        return QString::fromUtf16(PlatformTexts::libraryLoadError);
     case FileNotFound:
-        return QStringLiteral("Impossibile trovare il file");
+        return QString::fromUtf16(PlatformTexts::fileNotFoundError);
     case DiskFull:
-        return QStringLiteral("Disco pieno");
+        return QString::fromUtf16(PlatformTexts::diskFullError);
     case PermissionDenied:
-        return QStringLiteral("Autorizzazione negata");
+        return QString::fromUtf16(PlatformTexts::permissionDeniedError);
     case PathFileAccess:
-        return QStringLiteral("Errore di accesso al percorso/file");
+        return QString::fromUtf16(PlatformTexts::pathFileAccessError);
     default:
-        return QStringLiteral("Errore definito dall'applicazione o dall'oggetto");
+        return QString::fromUtf16(PlatformTexts::otherError);
     }
 }
 
 QString RuntimeError::message() const
 {
-    QString message = QStringLiteral("Errore di run-time '%1':\n\n%2").arg(m_number).arg(text());
+    QString message = QString::fromUtf16(PlatformTexts::errorMessage).arg(m_number).arg(text());
     if (!m_detail.isEmpty())
         message += QStringLiteral("\n\n") + m_detail;
     return message;

@@ -1,5 +1,7 @@
 #include "platform/winapi_win.h"
 
+#include "platform/platformtexts.h"
+
 #include <cwctype>
 #include <utility>
 
@@ -32,7 +34,7 @@ std::wstring systemReason(DWORD code)
         reason.pop_back();
     while (!reason.empty() && blank(reason.front()))
         reason.erase(0, 1);
-    return reason.empty() ? L"errore " + std::to_wstring(code) : reason;
+    return reason.empty() ? PlatformTexts::unknownSystemError + std::to_wstring(code) : reason;
 }
 
 // Our own names are plain ASCII.
