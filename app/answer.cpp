@@ -13,13 +13,13 @@
 int Tavola::answerKeyPress(int keyAscii)
 {
     const qint16 code = qint16(keyAscii);
-    if (code == 8 || (code >= 48 && code <= 57))
+    if (code == KeyCode::backspace || (code >= KeyCode::digitZero && code <= KeyCode::digitNine))
         return keyAscii;
-    if (code == 13) {
+    if (code == KeyCode::carriageReturn) {
         judgeAnswer();
         return keyAscii;
     }
-    return 0;
+    return KeyCode::dropped;
 }
 
 void Tavola::judgeAnswer()

@@ -11,12 +11,12 @@ std::optional<int> AnswerBox::characterCode(const QKeyEvent *event)
     const bool control = event->modifiers() & Qt::ControlModifier;
     switch (key) {
     case Qt::Key_Backspace:
-        return control ? 127 : 8;
+        return control ? KeyCode::deleteCode : KeyCode::backspace;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        return control ? 10 : 13;
+        return control ? KeyCode::lineFeed : KeyCode::carriageReturn;
     case Qt::Key_Escape:
-        return 27;
+        return KeyCode::escape;
     case Qt::Key_Delete:
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
@@ -26,7 +26,7 @@ std::optional<int> AnswerBox::characterCode(const QKeyEvent *event)
     }
     // X11 and the test driver disagree on the text of Ctrl+letter, so take it from the key.
     if (control && key >= Qt::Key_A && key <= Qt::Key_Z)
-        return key - Qt::Key_A + 1;
+        return key - Qt::Key_A + KeyCode::controlA;
     if (control)
         return std::nullopt;
     const QString text = event->text();
@@ -44,13 +44,13 @@ void AnswerBox::keyPressEvent(QKeyEvent *event)
     }
     const int result = m_handler(*code);
     event->accept();
-    if (result == 0 || result == 13)
+    if (result == KeyCode::dropped || result == KeyCode::carriageReturn)
         return;
     if (result != *code) {
         insert(QString(QChar(char16_t(result))));
         return;
     }
-    if (result == 8 && event->key() != Qt::Key_Backspace) {
+    if (result == KeyCode::backspace && event->key() != Qt::Key_Backspace) {
         backspace();
         return;
     }
@@ -67,10 +67,11 @@ void AnswerBox::inputMethodEvent(QInputMethodEvent *event)
     QString kept;
     for (const QChar c : event->commitString()) {
         // A composed text types characters; a line end in it is no Enter key.
-        if (c.unicode() < 32)
+        if (c.unicode() < KeyCode::space)
             continue;
         const int result = m_handler(c.unicode());
-        if (result != 0 && result != 13 && result != 8)
+        if (result != KeyCode::dropped && result != KeyCode::carriageReturn
+            && result != KeyCode::backspace)
             kept.append(QChar(char16_t(result)));
     }
     QInputMethodEvent filtered(event->preeditString(), event->attributes());

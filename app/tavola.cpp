@@ -232,7 +232,7 @@ void Tavola::buildControls()
         txtAnswer->setPalette(palette);
     }
     txtAnswer->setKeyPressHandler([this](int keyAscii) {
-        int result = 0;
+        int result = KeyCode::dropped;
         guarded([&] { result = answerKeyPress(keyAscii); });
         return result;
     });
@@ -355,8 +355,9 @@ void Tavola::guarded(const std::function<void()> &handler)
     } catch (const std::exception &error) {
         if (m_ended)
             return;
-        m_platform.showRuntimeError(isVisible() ? this : nullptr,
-                                    RuntimeError(51, QString::fromLocal8Bit(error.what())));
+        m_platform.showRuntimeError(
+                isVisible() ? this : nullptr,
+                RuntimeError(RuntimeError::Internal, QString::fromLocal8Bit(error.what())));
         endProgram(1);
     }
 }
@@ -427,7 +428,7 @@ bool Tavola::eventFilter(QObject *watched, QEvent *event)
         // Ctrl+M and the like type a carriage return into the answer box too: there they are
         // Enter, so they judge a question once and then go to the default button.
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
-            || (watched == txtAnswer && AnswerBox::characterCode(key) == 13))
+            || (watched == txtAnswer && AnswerBox::characterCode(key) == KeyCode::carriageReturn))
             return handleEnterKey(watched, key);
     }
     return QMainWindow::eventFilter(watched, event);

@@ -18,9 +18,10 @@ public:
         PermissionDenied = 70,
         PathFileAccess = 75,
         FileNotFoundLibrary = 48,
+        Internal = 51, // anything outside the game's own checks, such as memory running out
     };
 
-    RuntimeError(int number, QString detail = QString());
+    explicit RuntimeError(int number, QString detail = QString());
 
     int number() const { return m_number; }
     // The standard Italian text of the error number.
