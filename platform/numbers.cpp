@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -58,78 +59,111 @@ double readRadix(const std::u16string &s, size_t pos, int base)
     return value;
 }
 
-double readDecimal(const std::u16string &s)
+// A reading position in the squeezed text.
+struct Reader
 {
+    const std::u16string &text;
     size_t pos = 0;
-    bool negative = false;
-    if (pos < s.size() && (s[pos] == u'+' || s[pos] == u'-')) {
-        negative = s[pos] == u'-';
-        ++pos;
-    }
 
-    // The mantissa is rebuilt in plain ASCII for from_chars, which never looks at the locale.
-    std::string mantissa;
+    bool digitAhead() const { return pos < text.size() && isDigit(text[pos]); }
+    char16_t takeDigit() { return text[pos++]; }
+    // Steps over the next character if it is one of those given.
+    bool take(std::u16string_view any)
+    {
+        if (pos >= text.size() || any.find(text[pos]) == std::u16string_view::npos)
+            return false;
+        ++pos;
+        return true;
+    }
+};
+
+// An optional sign; true for a minus.
+bool readSign(Reader &reader)
+{
+    if (reader.take(u"-"))
+        return true;
+    reader.take(u"+");
+    return false;
+}
+
+// The digits of a decimal number in plain ASCII for from_chars, which never looks at the locale.
+struct Mantissa
+{
+    std::string integer; // from the first significant digit on
+    std::string fraction; // every digit after the point, so the zeros keep their place
+    bool significant = false; // a digit other than 0 was read
     long long leadingPower = 0; // decimal power of the first significant digit, for the range test
-    bool seenSignificant = false;
-    bool anyDigit = false;
-    long long intDigits = 0;
-    for (; pos < s.size() && isDigit(s[pos]); ++pos) {
-        anyDigit = true;
-        if (s[pos] != u'0' || seenSignificant) {
-            seenSignificant = true;
-            mantissa.push_back(char(s[pos]));
-            ++intDigits;
-        }
-    }
-    if (seenSignificant)
-        leadingPower = intDigits - 1;
-    std::string fraction;
-    if (pos < s.size() && s[pos] == u'.') {
-        ++pos;
-        long long zeros = 0;
-        for (; pos < s.size() && isDigit(s[pos]); ++pos) {
-            anyDigit = true;
-            if (!seenSignificant) {
-                if (s[pos] == u'0') {
-                    ++zeros;
-                    continue;
-                }
-                seenSignificant = true;
-                leadingPower = -(zeros + 1);
-                // Keep the zeros' place in the fraction so the value stays right.
-                fraction.assign(size_t(zeros), '0');
-            }
-            fraction.push_back(char(s[pos]));
-        }
-    }
-    if (!anyDigit || !seenSignificant)
-        return 0.0;
+};
 
+void readIntegerPart(Reader &reader, Mantissa &mantissa)
+{
+    while (reader.digitAhead()) {
+        const char16_t digit = reader.takeDigit();
+        if (digit != u'0' || mantissa.significant) {
+            mantissa.significant = true;
+            mantissa.integer.push_back(char(digit));
+        }
+    }
+    if (mantissa.significant)
+        mantissa.leadingPower = static_cast<long long>(mantissa.integer.size()) - 1;
+}
+
+void readFraction(Reader &reader, Mantissa &mantissa)
+{
+    while (reader.digitAhead()) {
+        const char16_t digit = reader.takeDigit();
+        mantissa.fraction.push_back(char(digit));
+        if (digit != u'0' && !mantissa.significant) {
+            mantissa.significant = true;
+            mantissa.leadingPower = -static_cast<long long>(mantissa.fraction.size());
+        }
+    }
+}
+
+// Far beyond the double range, so a huge exponent cannot overflow the count.
+constexpr long long exponentCeiling = 1000000;
+
+// The exponent after E or D; 0 when there is none or it has no digits.
+long long readExponent(Reader &reader)
+{
+    if (!reader.take(u"eEdD"))
+        return 0;
+    const bool negative = readSign(reader);
     long long exponent = 0;
-    if (pos < s.size() && (s[pos] == u'e' || s[pos] == u'E' || s[pos] == u'd' || s[pos] == u'D')) {
-        size_t p = pos + 1;
-        bool expNegative = false;
-        if (p < s.size() && (s[p] == u'+' || s[p] == u'-')) {
-            expNegative = s[p] == u'-';
-            ++p;
-        }
-        // Clamped far beyond the double range, so a huge exponent cannot overflow the count.
-        for (; p < s.size() && isDigit(s[p]); ++p)
-            exponent = std::min<long long>(exponent * 10 + (s[p] - u'0'), 1000000);
-        if (expNegative)
-            exponent = -exponent;
-    }
+    while (reader.digitAhead())
+        exponent = std::min(exponent * 10 + (reader.takeDigit() - u'0'), exponentCeiling);
+    return negative ? -exponent : exponent;
+}
 
-    std::string number = mantissa.empty() ? std::string("0") : mantissa;
-    if (!fraction.empty())
-        number += "." + fraction;
+// The magnitude of a mantissa with a significant digit; beyond the double range it is infinity
+// or 0.
+double decimalValue(const Mantissa &mantissa, long long exponent)
+{
+    std::string number = mantissa.integer.empty() ? std::string("0") : mantissa.integer;
+    if (!mantissa.fraction.empty())
+        number += "." + mantissa.fraction;
     number += "e" + std::to_string(exponent);
 
     double value = 0;
     const auto result = std::from_chars(number.data(), number.data() + number.size(), value,
                                         std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range)
-        value = (leadingPower + exponent > 0) ? std::numeric_limits<double>::infinity() : 0.0;
+        value = (mantissa.leadingPower + exponent > 0) ? std::numeric_limits<double>::infinity()
+                                                       : 0.0;
+    return value;
+}
+
+double readDecimal(const std::u16string &s)
+{
+    Reader reader{s};
+    const bool negative = readSign(reader);
+    Mantissa mantissa;
+    readIntegerPart(reader, mantissa);
+    if (reader.take(u"."))
+        readFraction(reader, mantissa);
+    if (!mantissa.significant)
+        return 0.0;
+    const double value = decimalValue(mantissa, readExponent(reader));
     return negative ? -value : value;
 }
 
