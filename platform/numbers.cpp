@@ -46,6 +46,9 @@ std::u16string squeezed(const QString &text)
     return out;
 }
 
+constexpr int hexadecimal = 16;
+constexpr int octal = 8;
+
 double readRadix(const std::u16string &s, size_t pos, int base)
 {
     // Summed in double, so a long run of digits grows towards infinity instead of wrapping.
@@ -172,16 +175,20 @@ double readDecimal(const std::u16string &s)
     throw RuntimeError(RuntimeError::Overflow);
 }
 
+constexpr int lowest16 = std::numeric_limits<qint16>::min();
+constexpr int highest16 = std::numeric_limits<qint16>::max();
+
 qint16 checked16(double value)
 {
-    if (!(value >= -32768.0 && value <= 32767.0))
+    // Written so that a NaN fails too.
+    if (!(value >= lowest16 && value <= highest16))
         overflow();
     return qint16(value);
 }
 
 qint16 checked16(int value)
 {
-    if (value < -32768 || value > 32767)
+    if (value < lowest16 || value > highest16)
         overflow();
     return qint16(value);
 }
@@ -191,11 +198,12 @@ qint16 checked16(int value)
 double leadingNumber(const QString &text)
 {
     const std::u16string s = squeezed(text);
-    if (s.size() >= 2 && s[0] == u'&') {
+    constexpr size_t afterPrefix = 2; // "&H" or "&O"
+    if (s.size() >= afterPrefix && s[0] == u'&') {
         if (s[1] == u'h' || s[1] == u'H')
-            return readRadix(s, 2, 16);
+            return readRadix(s, afterPrefix, hexadecimal);
         if (s[1] == u'o' || s[1] == u'O')
-            return readRadix(s, 2, 8);
+            return readRadix(s, afterPrefix, octal);
         return 0;
     }
     return readDecimal(s);
