@@ -167,11 +167,12 @@ apt_get install -y --no-install-recommends "$deb" >"$tmp/install.log" 2>&1 ||
 dpkg-query -L contarella >"$tmp/package.list"
 
 # One question with the installed program, started from its launcher, as a player would; then
-# the package is purged while the player's record is still in the private home, which must
-# keep it byte for byte.
+# the package is removed and purged while the player's record is still in the private home,
+# which must keep it byte for byte.
 cat >"$tmp/package_test.py" <<'EOF'
 """The installed program, started from /usr/games/contarella: name, greeting, one right answer,
-Exit, the congratulation, and the record files, which purging the package leaves alone."""
+Exit, the congratulation, and the record files, which removing and purging the package leave
+alone."""
 
 import os
 import re
@@ -181,6 +182,12 @@ import contarella_e2e as e2e
 from contarella_e2e import Failure, check_equal, log, wait_for
 
 NAME = "Dora"
+
+
+def package_status():
+    query = subprocess.run(["dpkg-query", "-W", "-f=${db:Status-Status}", "contarella"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    return query.stdout if query.returncode == 0 else ""
 
 
 def test(session):
@@ -215,25 +222,33 @@ def test(session):
     for record_file, content in record.items():
         check_equal((session.record_dir / record_file).read_bytes(), content, record_file)
 
-    purge = subprocess.run(
-        ["apt-get", "-o", "DPkg::Lock::Timeout=300", "purge", "-y", "contarella"],
-        env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"), stdin=subprocess.DEVNULL,
-        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    if purge.returncode != 0:
-        raise Failure(f"apt-get purge contarella failed: {purge.stdout[-2000:]}")
-    log("purged the package")
-    check_equal(sorted(p.name for p in session.record_dir.iterdir()), sorted(record),
-                "the files of the record folder after the purge")
-    for record_file, content in record.items():
-        check_equal((session.record_dir / record_file).read_bytes(), content,
-                    f"{record_file} after the purge")
-
+    # Removed, then purged: each step takes the program away and leaves the record alone. A
+    # package without configuration files is gone from dpkg once removed: nothing to purge then.
+    for step in ("remove", "purge"):
+        if step == "purge" and package_status() in ("", "not-installed"):
+            log("nothing of the package is left to purge")
+            continue
+        done = subprocess.run(
+            ["apt-get", "-o", "DPkg::Lock::Timeout=300", step, "-y", "contarella"],
+            env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"), stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if done.returncode != 0:
+            raise Failure(f"apt-get {step} contarella failed: {done.stdout[-2000:]}")
+        log(f"apt-get {step} contarella")
+        for path in ("/usr/games/contarella", "/usr/lib/games/contarella"):
+            if os.path.lexists(path):
+                raise Failure(f"{path} is still there after apt-get {step}")
+        check_equal(sorted(p.name for p in session.record_dir.iterdir()), sorted(record),
+                    f"the files of the record folder after apt-get {step}")
+        for record_file, content in record.items():
+            check_equal((session.record_dir / record_file).read_bytes(), content,
+                        f"{record_file} after apt-get {step}")
 
 if __name__ == "__main__":
     e2e.main(test)
 EOF
 PYTHONPATH="$tests_dir/e2e" /usr/bin/python3 -B "$tmp/package_test.py" /usr/games/contarella \
-    "$build" || fail "the installed program did not play one question, or the purge failed"
+    "$build" || fail "the installed program did not play one question, or removing the package failed"
 
 # Purged: dpkg knows nothing of the package, and of its files and directories only directories
 # that other packages share are left.
