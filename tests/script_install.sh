@@ -153,7 +153,7 @@ field() { sed -n "s/^$1=//p" "$desktop"; }
     fail "Categories is '$(field Categories)', not the one menu Game;KidsGame;"
 for key in Name GenericName Comment Keywords; do
     [[ -n "$(field "$key")" ]] || fail "the desktop entry has no $key"
-    [[ -n "$(field "$key\\[it\\]")" ]] || fail "the desktop entry has no $key[it]"
+    [[ -n "$(field "$key\\[it\\]")" ]] || fail "the desktop entry has no ${key}[it]"
 done
 
 # The metainfo: valid without network and without a note even when pedantic, but for the one
