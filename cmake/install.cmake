@@ -1,26 +1,42 @@
-# Installing and the Debian package.
+# Installing.
 #
 # The game reads its cues from suoni/ beside its own program file, so the program and its cues
-# share a private directory, lib/contarella, and bin/contarella is a launcher that finds that
-# directory from its own place: the same tree works under any prefix.
+# share a private directory and the command players run is a launcher that finds that directory
+# from its own place: the same tree works under any prefix and can be moved as a whole. The
+# layout is the one of Debian's games (<prefix>/games and <prefix>/lib/games/contarella); both
+# directories are relative to the prefix.
 
 include(GNUInstallDirs)
 
 set(CONTARELLA_APP_ID it.contarella.Contarella)
-set(CONTARELLA_PROGRAM_DIR lib/contarella)
+set(CONTARELLA_INSTALL_BINDIR games
+    CACHE STRING "Directory of the contarella command, relative to the prefix")
+set(CONTARELLA_INSTALL_PROGRAMDIR lib/games/contarella
+    CACHE STRING "Directory of the program and its sound cues, relative to the prefix")
+foreach(dir CONTARELLA_INSTALL_BINDIR CONTARELLA_INSTALL_PROGRAMDIR)
+    if(IS_ABSOLUTE "${${dir}}")
+        message(FATAL_ERROR "${dir} is '${${dir}}': it must be relative to the prefix, "
+            "so that the launcher finds the program wherever the tree is installed")
+    endif()
+endforeach()
 
 # Qt's project set-up gives the program a run path of $ORIGIN/../lib; it links nothing of its
 # own, so it keeps only the paths of libraries from outside the system's own directories.
 set_target_properties(contarella PROPERTIES INSTALL_RPATH "" INSTALL_RPATH_USE_LINK_PATH ON)
-install(TARGETS contarella RUNTIME DESTINATION ${CONTARELLA_PROGRAM_DIR})
+install(TARGETS contarella RUNTIME DESTINATION ${CONTARELLA_INSTALL_PROGRAMDIR})
 install(FILES assets/suoni/Esatto.wav assets/suoni/no.wav
-    DESTINATION ${CONTARELLA_PROGRAM_DIR}/suoni)
+    DESTINATION ${CONTARELLA_INSTALL_PROGRAMDIR}/suoni)
 
 # Both ends are relative to the prefix, so the path between them holds whatever the prefix is.
 file(RELATIVE_PATH CONTARELLA_LAUNCHER_TO_PROGRAM
-    /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CONTARELLA_PROGRAM_DIR}/contarella)
+    /prefix/${CONTARELLA_INSTALL_BINDIR} /prefix/${CONTARELLA_INSTALL_PROGRAMDIR}/contarella)
 configure_file(packaging/contarella.in ${CMAKE_BINARY_DIR}/packaging/contarella @ONLY)
-install(PROGRAMS ${CMAKE_BINARY_DIR}/packaging/contarella DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(PROGRAMS ${CMAKE_BINARY_DIR}/packaging/contarella
+    DESTINATION ${CONTARELLA_INSTALL_BINDIR})
+
+install(FILES packaging/contarella.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES packaging/contarella.it.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/it/man6
+    RENAME contarella.6)
 
 install(FILES assets/pictures/icon.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
@@ -29,31 +45,4 @@ install(FILES packaging/${CONTARELLA_APP_ID}.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES packaging/${CONTARELLA_APP_ID}.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/contarella)
-
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME contarella)
-set(CPACK_PACKAGE_VENDOR Contarella)
-set(CPACK_PACKAGE_CONTACT "Contarella <contarella@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "times table of 2 quiz game for children, in Italian")
-set(CPACK_PACKAGE_DESCRIPTION [=[
-Contarella asks schoolchildren questions of the times table of 2, one after
-the other, for five minutes. It says whether each answer was right, plays a
-short sound, and keeps count of the right and wrong answers. The best score
-is kept as the record, with the name of the player who made it.
-
-The game speaks Italian.]=])
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Beside what dpkg-shlibdeps finds in the program's links: what it loads at run time, the X11
-# platform plugin, the sound backend for PulseAudio and PipeWire desktops and the fonts it names;
-# and the SVG library that draws every picture, named outright.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, libqt6svg6, libcanberra0, libcanberra-pulse, fonts-liberation")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-
-include(CPack)
+install(FILES debian/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/contarella)

@@ -1,7 +1,8 @@
 #!/bin/bash
-# Installs the build into a temporary prefix and checks what lands there: the program beside its
-# cues, the launcher that finds the program from wherever the tree is moved, the desktop entry,
-# the AppStream metainfo and the icon. Usage: script_install.sh PROGRAM BUILD_DIR
+# Installs the build into a temporary prefix and checks what lands there, in the layout of
+# Debian's games: the program beside its cues in lib/games/contarella, the launcher in games/ that
+# finds the program from wherever the tree is moved, the manual pages, the desktop entry, the
+# AppStream metainfo and the icon. Usage: script_install.sh PROGRAM BUILD_DIR
 set -euo pipefail
 
 program=$(readlink -f "$1")
@@ -36,13 +37,15 @@ cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 ||
 
 # Exactly these files: no test program, no build leftovers.
 expected=$(sort <<EOF
-bin/contarella
-lib/contarella/contarella
-lib/contarella/suoni/Esatto.wav
-lib/contarella/suoni/no.wav
+games/contarella
+lib/games/contarella/contarella
+lib/games/contarella/suoni/Esatto.wav
+lib/games/contarella/suoni/no.wav
 share/applications/$app_id.desktop
 share/doc/contarella/copyright
 share/icons/hicolor/scalable/apps/$app_id.svg
+share/man/it/man6/contarella.6
+share/man/man6/contarella.6
 share/metainfo/$app_id.metainfo.xml
 EOF
 )
@@ -51,17 +54,17 @@ installed=$(cd "$prefix" && find . \( -type f -o -type l \) -printf '%P\n' | sor
     fail "the installed files differ from the expected ones:
 $(diff <(echo "$expected") <(echo "$installed") || true)"
 
-for file in bin/contarella lib/contarella/contarella; do
+for file in games/contarella lib/games/contarella/contarella; do
     [[ -x "$prefix/$file" ]] || fail "$file is not executable"
 done
 while read -r file; do
     [[ ! -x "$prefix/$file" ]] || fail "$file is executable"
-done < <(grep -v -e '^bin/' -e '^lib/contarella/contarella$' <<<"$expected")
+done < <(grep -v -e '^games/' -e '^lib/games/contarella/contarella$' <<<"$expected")
 
 # The program is the one built, and it looks for nothing in the build tree any more.
-cmp -s "$program" "$prefix/lib/contarella/contarella" ||
-    fail "lib/contarella/contarella is not the program built at $program"
-run_path=$(readelf -d "$prefix/lib/contarella/contarella" | grep -E 'RPATH|RUNPATH' || true)
+cmp -s "$program" "$prefix/lib/games/contarella/contarella" ||
+    fail "lib/games/contarella/contarella is not the program built at $program"
+run_path=$(readelf -d "$prefix/lib/games/contarella/contarella" | grep -E 'RPATH|RUNPATH' || true)
 [[ -z "$run_path" || "$run_path" != *"$build"* ]] ||
     fail "the installed program still searches the build tree: $run_path"
 [[ "$run_path" != *"[:"* && "$run_path" != *"::"* && "$run_path" != *":]"* ]] ||
@@ -69,10 +72,10 @@ run_path=$(readelf -d "$prefix/lib/contarella/contarella" | grep -E 'RPATH|RUNPA
 
 # The cues the game plays are the ones beside the built program, as RIFF WAVE files.
 for cue in Esatto.wav no.wav; do
-    cmp -s "$build/suoni/$cue" "$prefix/lib/contarella/suoni/$cue" ||
-        fail "lib/contarella/suoni/$cue differs from $build/suoni/$cue"
-    [[ "$(head -c 4 "$prefix/lib/contarella/suoni/$cue")" == RIFF ]] ||
-        fail "lib/contarella/suoni/$cue is not a RIFF file"
+    cmp -s "$build/suoni/$cue" "$prefix/lib/games/contarella/suoni/$cue" ||
+        fail "lib/games/contarella/suoni/$cue differs from $build/suoni/$cue"
+    [[ "$(head -c 4 "$prefix/lib/games/contarella/suoni/$cue")" == RIFF ]] ||
+        fail "lib/games/contarella/suoni/$cue is not a RIFF file"
 done
 
 # The launcher, moved with its tree to another place and called through a symbolic link from a
@@ -81,17 +84,17 @@ done
 mkdir "$tmp/moved" "$tmp/elsewhere"
 cp -a "$prefix" "$tmp/moved/tree"
 moved=$tmp/moved/tree
-cat >"$moved/lib/contarella/contarella" <<EOF
+cat >"$moved/lib/games/contarella/contarella" <<EOF
 #!/bin/sh
 readlink -f "\$0" >"$tmp/stand-in.out"
 for argument in "\$@"; do printf '<%s>\n' "\$argument" >>"$tmp/stand-in.out"; done
 EOF
-ln -s "$moved/bin/contarella" "$tmp/elsewhere/contarella"
+ln -s "$moved/games/contarella" "$tmp/elsewhere/contarella"
 # shellcheck disable=SC2016 # a literal $HOME must pass through unexpanded
 (cd / && "$tmp/elsewhere/contarella" "two words" "" '$HOME' "-x") ||
     fail "the launcher failed when called through a link"
 # shellcheck disable=SC2016
-expected_run=$(printf '%s\n' "$moved/lib/contarella/contarella" "<two words>" "<>" '<$HOME>' "<-x>")
+expected_run=$(printf '%s\n' "$moved/lib/games/contarella/contarella" "<two words>" "<>" '<$HOME>' "<-x>")
 [[ "$(cat "$tmp/stand-in.out")" == "$expected_run" ]] ||
     fail "the launcher ran, with its arguments:
 $(cat "$tmp/stand-in.out")
@@ -107,15 +110,15 @@ chmod 700 "$tmp/runtime"
 echo "autospawn = no" >"$tmp/pulse-client.conf"
 env -i PATH="$PATH" HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_RUNTIME_DIR="$tmp/runtime" \
     PULSE_CLIENTCONFIG="$tmp/pulse-client.conf" LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen \
-    "$prefix/bin/contarella" >"$tmp/game.log" 2>&1 &
+    "$prefix/games/contarella" >"$tmp/game.log" 2>&1 &
 game_pid=$!
 for ((i = 0; i < 100; i++)); do
     exe=$(readlink "/proc/$game_pid/exe" 2>/dev/null || true)
-    [[ "$exe" == "$prefix/lib/contarella/contarella" ]] && break
+    [[ "$exe" == "$prefix/lib/games/contarella/contarella" ]] && break
     kill -0 "$game_pid" 2>/dev/null || break
     sleep 0.1
 done
-[[ "$exe" == "$prefix/lib/contarella/contarella" ]] ||
+[[ "$exe" == "$prefix/lib/games/contarella/contarella" ]] ||
     fail "the launcher did not become the installed program (it runs '${exe:-nothing}'):
 $(cat "$tmp/game.log")"
 # Loading Qt, its platform plugin and the game takes a moment; a failure ends the process.
@@ -134,28 +137,34 @@ kill -KILL "$game_pid"
 wait "$game_pid" 2>/dev/null || true
 game_pid=
 
-# The desktop entry: valid (hints allowed), and it names the launcher and the icon installed.
+# The desktop entry: valid without even a hint, English with Italian translations, and it names
+# the launcher and the icon installed.
 desktop=$prefix/share/applications/$app_id.desktop
 if ! report=$(desktop-file-validate "$desktop" 2>&1); then
     fail "desktop-file-validate rejects the desktop entry: $report"
 fi
-if grep -E '(error|warning):' <<<"$report"; then
-    fail "desktop-file-validate complains about the desktop entry"
-fi
+[[ -z "$report" ]] || fail "desktop-file-validate complains about the desktop entry: $report"
 field() { sed -n "s/^$1=//p" "$desktop"; }
 [[ "$(field Exec)" == contarella ]] || fail "Exec is '$(field Exec)', not the launcher contarella"
 [[ "$(field Icon)" == "$app_id" ]] || fail "Icon is '$(field Icon)', not $app_id"
 [[ "$(field Name)" == Contarella ]] || fail "Name is '$(field Name)'"
 [[ "$(field Terminal)" == false ]] || fail "Terminal is '$(field Terminal)'"
-for category in Game KidsGame Education Math; do
-    [[ ";$(field Categories)" == *";$category;"* ]] || fail "Categories lacks $category"
+[[ "$(field Categories)" == "Game;KidsGame;" ]] ||
+    fail "Categories is '$(field Categories)', not the one menu Game;KidsGame;"
+for key in Name GenericName Comment Keywords; do
+    [[ -n "$(field "$key")" ]] || fail "the desktop entry has no $key"
+    [[ -n "$(field "$key\\[it\\]")" ]] || fail "the desktop entry has no ${key}[it]"
 done
 
-# The metainfo: valid without network (pedantic notes allowed), tied to the desktop entry and
-# the launcher.
+# The metainfo: valid without network and without a note even when pedantic, but for the one
+# about the capitals in the id, which the game's desktop file id fixes; tied to the desktop entry
+# and the launcher.
 metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
-if ! report=$(appstreamcli validate --no-net "$metainfo" 2>&1); then
+if ! report=$(appstreamcli validate --pedantic --no-net "$metainfo" 2>&1); then
     fail "appstreamcli rejects the metainfo: $report"
+fi
+if grep -E '^[EWIP]: ' <<<"$report" | grep -v -F "cid-contains-uppercase-letter $app_id"; then
+    fail "appstreamcli validate --pedantic has notes on the metainfo"
 fi
 
 # The metainfo's ids and the icon, read as XML.
@@ -180,6 +189,13 @@ if component.find("content_rating[@type='oars-1.1']") is None:
     problems.append("metainfo has no OARS 1.1 content rating")
 if component.find("releases/release[@version='1.0.0']") is None:
     problems.append("metainfo has no release 1.0.0")
+# Every text a software centre shows, in English (no language) and in Italian.
+LANG = "{http://www.w3.org/XML/1998/namespace}lang"
+for tag in ("summary", "developer_name", "description/p", "keywords/keyword"):
+    languages = {element.get(LANG) for element in component.findall(tag)}
+    for language in (None, "it"):
+        if language not in languages:
+            problems.append(f"metainfo has no {tag} in {language or 'English'}")
 
 with open(icon, "rb") as installed, open(source_icon, "rb") as source:
     if installed.read() != source.read():
