@@ -50,6 +50,7 @@ void Tavola::unload()
 void Tavola::activated()
 {
     NewQuestion();
+    m_platform.prepareSound();
 }
 
 void Tavola::resized()

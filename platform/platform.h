@@ -39,6 +39,9 @@ public:
     // Starts a wave file given by its 8-bit path and returns at once; a new cue replaces one still
     // playing; a missing file or no sound output is silence.
     virtual void playWave(const QByteArray &path) = 0;
+    // Gets the sound output ready ahead of the first cue, without waiting for it; the window
+    // calls it once it is up, so that neither the name prompt nor the first answer pays for it.
+    virtual void prepareSound() { }
 
     // The folder that holds the record files, as the system names it: it may or may not end with
     // a separator (GetSystemDir sees to that).

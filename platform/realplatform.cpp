@@ -98,10 +98,15 @@ void RealPlatform::reseed()
 
 void RealPlatform::playWave(const QByteArray &path)
 {
-    // Set up at the first cue, so that start-up does not wait for the sound system.
+    prepareSound();
+    m_wavePlayer->play(path);
+}
+
+void RealPlatform::prepareSound()
+{
+    // Not at start, so that the name prompt does not wait for the sound system.
     if (!m_wavePlayer)
         m_wavePlayer = WavePlayer::create();
-    m_wavePlayer->play(path);
 }
 
 QString RealPlatform::recordDirectory()

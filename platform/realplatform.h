@@ -20,6 +20,7 @@ public:
     float nextRandom() override;
     void reseed() override;
     void playWave(const QByteArray &path) override;
+    void prepareSound() override;
     QString recordDirectory() override;
     QString programFolder() override;
     QString todayShortDate() override;
@@ -31,7 +32,8 @@ private:
     std::unique_ptr<WavePlayer> m_wavePlayer;
 };
 
-// Plays wave files by path; one backend per system (libcanberra, winmm).
+// Plays wave files by path; one backend per system (libcanberra, winmm). Creating one is cheap
+// and play() returns at once; what takes time happens off the window's thread.
 class WavePlayer
 {
 public:

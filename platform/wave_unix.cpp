@@ -1,5 +1,7 @@
 #include "platform/realplatform.h"
 
+#include "platform/cueworker.h"
+
 #include <canberra.h>
 #include <dlfcn.h>
 
@@ -7,13 +9,15 @@
 
 namespace {
 
-// libcanberra and the codecs it pulls in are loaded at the first cue, not at start: the name
-// prompt comes up sooner, and a machine without the library just stays silent.
+// libcanberra and the codecs it pulls in are loaded on the cue worker once the game window is up,
+// not at start: the name prompt comes up sooner, and a machine without the library just stays
+// silent.
 struct Canberra
 {
     decltype(&::ca_context_create) create = nullptr;
     decltype(&::ca_context_destroy) destroy = nullptr;
     decltype(&::ca_context_change_props) changeProps = nullptr;
+    decltype(&::ca_context_open) connect = nullptr;
     decltype(&::ca_context_play) play = nullptr;
     decltype(&::ca_context_cancel) cancel = nullptr;
 
@@ -32,6 +36,7 @@ struct Canberra
             if (!(symbol(loaded.create, "ca_context_create")
                   && symbol(loaded.destroy, "ca_context_destroy")
                   && symbol(loaded.changeProps, "ca_context_change_props")
+                  && symbol(loaded.connect, "ca_context_open")
                   && symbol(loaded.play, "ca_context_play")
                   && symbol(loaded.cancel, "ca_context_cancel")))
                 loaded = Canberra();
@@ -41,29 +46,35 @@ struct Canberra
     }
 };
 
-// libcanberra streams the file to the desktop's sound server from its own thread, so a cue
-// returns at once; a missing file, a bad file or no server simply make it fail, silently.
-class CanberraPlayer : public WavePlayer
+// libcanberra streams the file to the desktop's sound server; a missing file, a bad file or no
+// server simply make a cue fail, silently. Every call waits for the server, so they all run on
+// the cue worker.
+class CanberraCues : public CueBackend
 {
 public:
-    CanberraPlayer() : m_library(Canberra::load()) { open(); }
-    ~CanberraPlayer() override { close(); }
+    ~CanberraCues() override { close(); }
+
+    void open() override
+    {
+        m_library = Canberra::load();
+        openContext();
+    }
 
     void play(const QByteArray &path) override
     {
         // A sound server that went away (restarted, say) leaves the context dead: every call
         // then fails with CA_ERROR_STATE. One fresh context brings the sound back with this cue.
-        if (start(path) == CA_ERROR_STATE) {
+        if (startCue(path) == CA_ERROR_STATE) {
             close();
-            start(path);
+            startCue(path);
         }
     }
 
 private:
-    int start(const QByteArray &path)
+    int startCue(const QByteArray &path)
     {
         if (!m_context)
-            open();
+            openContext();
         if (!m_context)
             return CA_ERROR_NOTAVAILABLE;
         // The new cue starts before the old one is cancelled: cancelling first left the sink
@@ -79,7 +90,7 @@ private:
         return result;
     }
 
-    void open()
+    void openContext()
     {
         if (!m_library || m_library->create(&m_context) != CA_SUCCESS) {
             m_context = nullptr;
@@ -87,6 +98,9 @@ private:
         }
         m_library->changeProps(m_context, CA_PROP_APPLICATION_NAME, "Contarella",
                                CA_PROP_APPLICATION_ID, "contarella", nullptr);
+        // Reaching the server now spares the first cue the wait; with no server the first cue
+        // simply tries again.
+        m_library->connect(m_context);
     }
 
     void close()
@@ -96,9 +110,18 @@ private:
         m_context = nullptr;
     }
 
-    const Canberra *m_library;
+    const Canberra *m_library = nullptr;
     ca_context *m_context = nullptr;
     uint32_t m_cueId = 0; // the cue last started; 0 before the first
+};
+
+class CanberraPlayer : public WavePlayer
+{
+public:
+    void play(const QByteArray &path) override { m_worker.post(path); }
+
+private:
+    CueWorker m_worker{std::make_unique<CanberraCues>()};
 };
 
 } // namespace

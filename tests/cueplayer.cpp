@@ -1,10 +1,12 @@
-// Plays wave cues through the game's own code path (RealPlatform::playWave), for the sound test.
+// Plays wave cues through the game's own code path (RealPlatform::playWave), for the sound tests.
 //
-//   cueplayer [--timing] [--wait MS] FILE [DELAY_MS FILE2]
+//   cueplayer [--timing] [--wait MS] STEP...
 //
-// Plays FILE, optionally FILE2 DELAY_MS later (replacing FILE if it still plays), then waits MS
-// milliseconds (default 1000) after the last cue and ends the way the game does. With --timing
-// it prints how long each playWave call took, as "cue N: X ms".
+// Each STEP is a wave file to play (replacing the one still playing), a number of milliseconds to
+// sleep, or "-" to wait for a line on standard input (so that a test can change the sound server
+// in between). After the last step it waits MS milliseconds (default 1000) and ends the way the
+// game does. With --timing it prints how long each playWave call took, as "cue N: X ms", as soon
+// as the call has returned.
 
 #include "platform/realplatform.h"
 
@@ -19,17 +21,31 @@ namespace {
 
 [[noreturn]] void usage()
 {
-    std::fprintf(stderr, "usage: cueplayer [--timing] [--wait MS] FILE [DELAY_MS FILE2]\n");
+    std::fprintf(stderr, "usage: cueplayer [--timing] [--wait MS] FILE|DELAY_MS|- ...\n");
     std::exit(2);
+}
+
+bool isNumber(const char *text)
+{
+    if (!*text)
+        return false;
+    for (const char *c = text; *c; ++c)
+        if (*c < '0' || *c > '9')
+            return false;
+    return true;
 }
 
 int milliseconds(const char *text)
 {
-    char *end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (!*text || *end || value < 0 || value > 600000)
+    const long value = isNumber(text) ? std::strtol(text, nullptr, 10) : -1;
+    if (value < 0 || value > 600000)
         usage();
     return int(value);
+}
+
+void sleepFor(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 } // namespace
@@ -38,33 +54,38 @@ int main(int argc, char **argv)
 {
     bool timing = false;
     int waitMs = 1000;
-    std::vector<const char *> rest;
+    std::vector<const char *> steps;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--timing") == 0)
             timing = true;
         else if (std::strcmp(argv[i], "--wait") == 0 && i + 1 < argc)
             waitMs = milliseconds(argv[++i]);
         else
-            rest.push_back(argv[i]);
+            steps.push_back(argv[i]);
     }
-    if (rest.size() != 1 && rest.size() != 3)
+    if (steps.empty())
         usage();
 
     RealPlatform platform;
-    const auto cue = [&](int number, const char *path) {
-        const auto start = std::chrono::steady_clock::now();
-        platform.playWave(QByteArray(path));
-        const std::chrono::duration<double, std::milli> took
-                = std::chrono::steady_clock::now() - start;
-        if (timing)
-            std::printf("cue %d: %.3f ms\n", number, took.count());
-    };
-
-    cue(1, rest[0]);
-    if (rest.size() == 3) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds(rest[1])));
-        cue(2, rest[2]);
+    int cues = 0;
+    for (const char *step : steps) {
+        if (std::strcmp(step, "-") == 0) {
+            int c;
+            while ((c = std::getchar()) != EOF && c != '\n') { }
+        } else if (isNumber(step)) {
+            sleepFor(milliseconds(step));
+        } else {
+            const auto start = std::chrono::steady_clock::now();
+            platform.playWave(QByteArray(step));
+            const std::chrono::duration<double, std::milli> took
+                    = std::chrono::steady_clock::now() - start;
+            ++cues;
+            if (timing) {
+                std::printf("cue %d: %.3f ms\n", cues, took.count());
+                std::fflush(stdout);
+            }
+        }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+    sleepFor(waitMs);
     platform.endProgram(0);
 }

@@ -10,7 +10,12 @@
 #   - no.wav started while Esatto.wav plays replaces it: one sound without a gap, Esatto's pitch
 #     up to the second cue, then no.wav's, whole;
 #   - a missing file and a file that is no wave give silence and print nothing;
-#   - with no sound server at all the call returns at once and the program ends 0, silently.
+#   - with no sound server at all the call returns at once and the program ends 0, silently;
+#   - with the sound server stopped (SIGSTOP), for a few seconds and for longer than libcanberra's
+#     own 30 s time-out, each cue still returns at once, and once the server runs again the next
+#     cue is heard whole;
+#   - a sound server killed while the player runs, and one started anew, or restarted between two
+#     cues: the next cue is heard whole.
 # Needs pulseaudio and pulseaudio-utils (parec, pactl), libcanberra-pulse, /usr/bin/python3.
 # The sound server, the recorder and the reading of recordings are shared with script_windows.sh:
 # tests/audio/probe_sink.sh and tests/audio/recording.py.
@@ -41,10 +46,15 @@ ls /usr/lib/*/libcanberra-0.30/libcanberra-pulse.so >/dev/null 2>&1 \
 # shellcheck source-path=SCRIPTDIR source=audio/probe_sink.sh
 source "$(dirname "${BASH_SOURCE[0]}")/audio/probe_sink.sh"
 passed=0
+player_pid=
 work=$(mktemp -d "${TMPDIR:-/tmp}/contarella-sound.XXXXXX")
 cleanup() {
     local status=$?
     set +e
+    if [[ -n $player_pid ]]; then
+        kill "$player_pid" 2>/dev/null
+        wait "$player_pid" 2>/dev/null
+    fi
     probe_cleanup "$status" script_sound
     rm -rf "$work"
     exit "$status"
@@ -169,6 +179,29 @@ play() {
     [[ ! -s $work/err ]] || fail "cueplayer $* printed on stderr: $(cat "$work/err")"
 }
 
+# Starts the cue player in the background, its output in $work/out and $work/err. Its "-" steps
+# wait for next_step, so that the sound server can be changed between its cues.
+start_player() {
+    rm -f "$work/steps"
+    mkfifo "$work/steps"
+    timeout 120 "$cueplayer" "$@" <"$work/steps" >"$work/out" 2>"$work/err" &
+    player_pid=$!
+    exec {steps_fd}>"$work/steps"
+}
+next_step() { echo >&"$steps_fd"; }
+finish_player() {
+    exec {steps_fd}>&-
+    local status=0
+    wait "$player_pid" || status=$?
+    player_pid=
+    [[ $status -eq 0 ]] || fail "cueplayer exited $status: $(cat "$work/err")"
+    [[ ! -s $work/err ]] || fail "cueplayer printed on stderr: $(cat "$work/err")"
+}
+# Fails unless the player has printed the line of its cue number $1 (its call has returned).
+check_returned() {
+    grep -q "^cue $1: " "$work/out" || fail "cue $1 had not returned: $(cat "$work/out")"
+}
+
 # The longest playWave call from the player's "cue N: X ms" lines, against a limit in ms.
 check_call_time() {
     local limit=$1 took
@@ -243,6 +276,57 @@ play --wait 800 "$esatto" 150 "$work/missing.wav"
 stop_recording stopped
 analyse recorded "$work/stopped.raw" 500
 analyse stopped "$work/stopped.raw" 100 200 || fail "the missing file did not stop Esatto.wav"
+passed=$((passed + 1))
+
+# 3. A stopped server holds every call of its clients: for 30 s, libcanberra's time-out, or until
+# it runs again. A cue must not wait for it. The first cue is heard, then the server is frozen
+# while two more are asked for; the limit of a second is far below the freeze, so a call that
+# waited for the server cannot pass. The cues asked for meanwhile may come late or not at all;
+# once the server runs again and they are over, the next cue must be heard whole.
+for freeze in 3 35; do
+    note "a sound server stopped for $freeze s: the cues return at once, then play again"
+    start_player --timing --wait 1000 "$esatto" - "$esatto" 200 "$no" - "$esatto"
+    sleep 1
+    check_returned 1
+    probe_freeze_server
+    next_step
+    sleep "$freeze"
+    check_returned 2
+    check_returned 3
+    probe_thaw_server
+    sleep 2
+    start_recording thawed
+    next_step
+    finish_player
+    stop_recording thawed
+    check_call_time 1000
+    analyse whole "$work/thawed.raw" "$esatto" 1 || fail "after the server ran again, no whole cue"
+    passed=$((passed + 1))
+done
+
+# 4. A server that went away leaves libcanberra's context dead; a new server must bring the cues
+# back, whether a cue was asked for while there was none or not.
+note "a sound server killed, then started anew, and restarted between two cues"
+start_player --timing --wait 1000 "$esatto" - "$esatto" - "$esatto" - "$esatto"
+sleep 1
+probe_stop_server
+next_step
+sleep 0.5
+check_returned 2
+probe_start_server
+start_recording restarted
+next_step
+sleep 1.2
+stop_recording restarted
+analyse whole "$work/restarted.raw" "$esatto" 1 || fail "no whole cue from the new server"
+probe_stop_server
+probe_start_server
+start_recording restarted2
+next_step
+finish_player
+stop_recording restarted2
+check_call_time 1000
+analyse whole "$work/restarted2.raw" "$esatto" 1 || fail "no whole cue after a restart"
 passed=$((passed + 1))
 
 echo "script_sound: $passed passed, 0 failed"

@@ -49,6 +49,11 @@ void ScriptedPlatform::playWave(const QByteArray &path)
     playedWaves.append(path);
 }
 
+void ScriptedPlatform::prepareSound()
+{
+    soundPreparations.append(int(boxes.size()));
+}
+
 QString ScriptedPlatform::recordDirectory()
 {
     return recordDir;

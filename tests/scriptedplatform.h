@@ -31,6 +31,7 @@ public:
     float nextRandom() override;
     void reseed() override;
     void playWave(const QByteArray &path) override;
+    void prepareSound() override;
     QString recordDirectory() override;
     QString programFolder() override;
     QString todayShortDate() override;
@@ -57,6 +58,8 @@ public:
 
     QList<ShownBox> boxes;
     QList<QByteArray> playedWaves;
+    // For each preparation of the sound, how many boxes had been shown by then.
+    QList<int> soundPreparations;
     QList<int> endCodes;
 
     // Queues a draw giving the scaled value v of k values (floor(r * k) == v).

@@ -31,6 +31,7 @@ private slots:
     void enterRhythm();
     void emptyNameVerdict();
     void activationOncePerLoad();
+    void soundPreparedOnceTheWindowIsUp();
 
 private:
     static bool isBlack(const QImage &image);
@@ -403,6 +404,19 @@ void PlayTest::activationOncePerLoad()
     QApplication::sendEvent(game.window.get(), &activate);
     QCOMPARE(game.platform.drawsTaken, draws);
     QCOMPARE(game.label("lblMessage"), QStringLiteral("Esatto! Anna sei forte!"));
+}
+
+// Setting up the sound takes time: not before the name prompt, which is the first thing a player
+// sees, and before the first answer, which must not wait for it.
+void PlayTest::soundPreparedOnceTheWindowIsUp()
+{
+    GameWindow game;
+    QVERIFY(game.start(QStringLiteral("Anna"), 1, 2));
+    QCOMPARE(game.platform.boxes.size(), 2); // the name prompt and the greeting
+    QCOMPARE(game.platform.soundPreparations, QList<int>({2}));
+    QVERIFY(game.platform.playedWaves.isEmpty());
+    game.answer(QStringLiteral("4"));
+    QCOMPARE(game.platform.playedWaves.size(), 1);
 }
 
 QTEST_MAIN(PlayTest)

@@ -9,6 +9,9 @@
 #   probe_isolate                 own HOME and runtime folder, a client configuration that reaches
 #                                 only our server ($probe_socket), and the server's probe.pa
 #   probe_start_server            starts PulseAudio with the null sink "probe" as default sink
+#   probe_freeze_server           stops the server (SIGSTOP): it holds every client's call
+#   probe_thaw_server             lets a frozen server run on (SIGCONT)
+#   probe_stop_server             ends the server, frozen or not
 #   probe_start_recording FILE    records probe.monitor into FILE: 44100 Hz, mono, s16le
 #   probe_stop_recording          stops the recorder, if one runs
 #   probe_python ARGS...          $python with tests/audio on its path (import recording)
@@ -84,9 +87,14 @@ probe_stop_recording() {
     probe_recorder_pid=
 }
 
+probe_freeze_server() { kill -STOP "$probe_daemon_pid"; }
+probe_thaw_server() { kill -CONT "$probe_daemon_pid"; }
+
 probe_stop_server() {
     [[ -n $probe_daemon_pid ]] || return 0
     kill "$probe_daemon_pid" 2>/dev/null || true
+    # A frozen server takes the signal only once it runs again.
+    kill -CONT "$probe_daemon_pid" 2>/dev/null || true
     wait "$probe_daemon_pid" 2>/dev/null || true
     probe_daemon_pid=
 }
