@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QStringList>
-#include <QTest>
 
 namespace RecordFiles {
 
@@ -21,11 +20,13 @@ inline QByteArray bytesOf(const QString &path)
     return file.readAll();
 }
 
-inline void putBytes(const QString &path, const QByteArray &bytes)
+// False when the file could not be written whole: callers QVERIFY it, so a failed set-up stops
+// the test there.
+inline bool putBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            && file.write(bytes) == bytes.size();
 }
 
 // Everything in a folder, hidden and special files included: leftovers show up here.
