@@ -223,41 +223,29 @@ Descriptor lockedTemporary(const QByteArray &name, const QString &shownRecord)
 
 struct Target
 {
-    QString shown;         // the file as the player knows it
-    QByteArray file;       // the file itself: a link's target
-    QByteArray temporary;  // the new content, beside it
-    QByteArray kept;       // the old content, beside it, while a later file may still fail
+    QString shown;        // the file as the player knows it
+    QByteArray file;      // the file itself: a link's target
+    QByteArray temporary; // the new content, beside it
+    QByteArray kept;      // a second name for the old file while the files are replaced
     QByteArray directory;
     bool existed = false;
-    bool keptMade = false;
-    bool inPlace = false; // renamed: the temporary name may already be another writer's
     mode_t mode = 0;
-    Descriptor written;
+    Descriptor written; // the temporary, locked
+    bool inPlace = false; // renamed: the temporary's name may already be another writer's
+    bool keptMade = false;
+    dev_t keptDevice = 0;
+    ino_t keptInode = 0;
 };
 
-Target resolve(const QString &path)
+// The names that belong to a record file. Where the file cannot be resolved, its own name serves.
+Target namesOf(const QString &path)
 {
     Target target;
     target.shown = shownPath(path);
     target.file = QFile::encodeName(path);
-    struct stat info;
-    if (existsAsRegular(target.file, target.shown, &info)) {
-        // A link stays a link: its target gets the new content.
-        char *real = ::realpath(target.file.constData(), nullptr);
-        if (!real)
-            failWith(errno, target.shown);
+    if (char *real = ::realpath(target.file.constData(), nullptr)) {
         target.file = real;
         std::free(real);
-        // Renaming needs only the directory's permission, so a file made read-only would
-        // otherwise be replaced behind its owner's back.
-        if (::faccessat(AT_FDCWD, target.file.constData(), W_OK, AT_EACCESS) != 0)
-            failWith(errno, target.shown);
-        target.existed = true;
-        target.mode = info.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        target.mode = 0666 & ~mask;
     }
     const qsizetype slash = target.file.lastIndexOf('/');
     target.directory = slash < 0 ? QByteArray(".") : target.file.left(slash + 1);
@@ -266,9 +254,34 @@ Target resolve(const QString &path)
     return target;
 }
 
+Target resolve(const QString &path)
+{
+    const QString shown = shownPath(path);
+    struct stat info;
+    if (!existsAsRegular(QFile::encodeName(path), shown, &info)) {
+        Target target = namesOf(path);
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        target.mode = 0666 & ~mask;
+        return target;
+    }
+    // A link stays a link: its target gets the new content.
+    if (char *real = ::realpath(QFile::encodeName(path).constData(), nullptr))
+        std::free(real);
+    else
+        failWith(errno, shown);
+    Target target = namesOf(path);
+    // Renaming needs only the directory's permission, so a file made read-only would otherwise
+    // be replaced behind its owner's back.
+    if (::faccessat(AT_FDCWD, target.file.constData(), W_OK, AT_EACCESS) != 0)
+        failWith(errno, shown);
+    target.existed = true;
+    target.mode = info.st_mode & 07777;
+    return target;
+}
+
 void writeTemporary(Target &target, const QByteArray &bytes)
 {
-    target.written = lockedTemporary(target.temporary, target.shown);
     const int fd = target.written.get();
     if (retried([&] { return ::ftruncate(fd, 0); }) != 0 || !writeAll(fd, bytes))
         failWith(errno, target.shown);
@@ -278,24 +291,37 @@ void writeTemporary(Target &target, const QByteArray &bytes)
         failWith(errno, target.shown);
 }
 
-// A second name for the old file, to put it back should a later file fail. A hard link keeps the
-// very file, owner and all; a file system without hard links gets a copy.
+bool sameFile(const QByteArray &one, const QByteArray &other)
+{
+    struct stat a, b;
+    return ::lstat(one.constData(), &a) == 0 && ::lstat(other.constData(), &b) == 0
+            && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A second name for the old file, to put it back should a later file fail or the program be
+// stopped before the last file is in place. A hard link keeps the very file, owner and all; a
+// file system without hard links gets a copy.
 void keepOld(Target &target)
 {
     clearHelperName(target.kept);
-    if (::link(target.file.constData(), target.kept.constData()) == 0) {
+    if (::link(target.file.constData(), target.kept.constData()) != 0) {
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)
+            failWith(errno, target.shown);
+        const QByteArray old
+                = readFrom(openRegular(target.file, target.shown, O_RDONLY), target.shown);
+        Descriptor copy = openRegular(target.kept, shownPath(target.kept),
+                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
         target.keptMade = true;
-        return;
+        if (!writeAll(copy.get(), old) || ::fchmod(copy.get(), target.mode) != 0
+            || ::fsync(copy.get()) != 0)
+            failWith(errno, shownPath(target.kept));
     }
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)
-        failWith(errno, target.shown);
-    const QByteArray old = readFrom(openRegular(target.file, target.shown, O_RDONLY), target.shown);
-    Descriptor copy = openRegular(target.kept, shownPath(target.kept),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     target.keptMade = true;
-    if (!writeAll(copy.get(), old) || ::fchmod(copy.get(), target.mode) != 0
-        || ::fsync(copy.get()) != 0)
-        failWith(errno, shownPath(target.kept));
+    struct stat info;
+    if (::lstat(target.kept.constData(), &info) == 0) {
+        target.keptDevice = info.st_dev;
+        target.keptInode = info.st_ino;
+    }
 }
 
 // Puts the old file back: a new one goes again when there was none.
@@ -312,10 +338,42 @@ void removeHelpers(std::vector<Target> &targets)
     for (Target &target : targets) {
         if (target.written.isOpen() && !target.inPlace)
             ::unlink(target.temporary.constData());
-        if (target.keptMade)
+        // Only our own: a writer that came after us may have made its own already.
+        struct stat info;
+        if (target.keptMade && ::lstat(target.kept.constData(), &info) == 0
+            && info.st_dev == target.keptDevice && info.st_ino == target.keptInode)
             ::unlink(target.kept.constData());
         target.keptMade = false;
     }
+}
+
+// What a write that was stopped before it ended left: every file has its kept old name until the
+// last file is in place. While the last one still is the kept old file, the write never
+// finished, and the files replaced before it go back; once it is new, the write did finish.
+// Either way the kept names go. The caller holds the temporaries' locks, so no write is under way.
+void settleLocked(const std::vector<Target> &targets)
+{
+    if (targets.size() < 2)
+        return;
+    bool all = true;
+    bool any = false;
+    for (const Target &target : targets) {
+        struct stat info;
+        const bool there = ::lstat(target.kept.constData(), &info) == 0;
+        all = all && there && S_ISREG(info.st_mode);
+        any = any || there;
+    }
+    if (!any)
+        return;
+    const Target &last = targets.back();
+    if (all && sameFile(last.kept, last.file)) {
+        for (size_t i = 0; i + 1 < targets.size(); ++i) {
+            if (::rename(targets[i].kept.constData(), targets[i].file.constData()) != 0)
+                failWith(errno, targets[i].shown);
+        }
+    }
+    for (const Target &target : targets)
+        clearHelperName(target.kept);
 }
 
 } // namespace
@@ -366,11 +424,16 @@ void replaceWhole(const QList<Replacement> &files)
             else if (errno != EACCES)
                 failWith(errno, target.shown);
         }
+        for (Target &target : targets)
+            target.written = lockedTemporary(target.temporary, target.shown);
+        settleLocked(targets);
         for (qsizetype i = 0; i < files.size(); ++i)
             writeTemporary(targets[size_t(i)], files[i].bytes);
-        for (size_t i = 0; i + 1 < targets.size(); ++i) {
-            if (targets[i].existed)
-                keepOld(targets[i]);
+        if (targets.size() > 1) {
+            for (Target &target : targets) {
+                if (target.existed)
+                    keepOld(target);
+            }
         }
     } catch (const RuntimeError &) {
         removeHelpers(targets);
@@ -387,25 +450,46 @@ void replaceWhole(const QList<Replacement> &files)
         const int error = errno;
         QString detail = target.shown + QStringLiteral(": ") + reasonOf(error);
         for (size_t j = i; j-- > 0;) {
-            if (const int undoError = undo(targets[j])) {
+            if (const int undoError = undo(targets[j]))
                 detail += u'\n' + targets[j].shown + QStringLiteral(": ") + reasonOf(undoError);
-            } else {
+            else
                 targets[j].keptMade = false;
-            }
         }
         removeHelpers(targets);
         throw RuntimeError(numberOf(error), detail);
     }
 
     // The new files are in place; the kept old ones are no longer needed (one left behind is
-    // cleared at the next write). The temporaries stay locked until then: a writer waiting for
-    // them must not make its own kept file while ours is still being removed.
+    // cleared at the next write or start). The temporaries stay locked until then.
     removeHelpers(targets);
     for (const auto &[directory, shown] : directories) {
         // Some file systems cannot sync a folder at all.
         if (::fsync(directory.get()) != 0 && errno != EINVAL)
             failWith(errno, shown);
     }
+}
+
+void settle(const QStringList &paths)
+{
+    std::vector<Target> targets;
+    for (const QString &path : paths)
+        targets.push_back(namesOf(path));
+    // The common case costs a look at each kept name, and no lock.
+    const auto kept = [](const Target &target) {
+        struct stat info;
+        return ::lstat(target.kept.constData(), &info) == 0;
+    };
+    if (targets.size() < 2 || std::none_of(targets.begin(), targets.end(), kept))
+        return;
+    try {
+        for (Target &target : targets)
+            target.written = lockedTemporary(target.temporary, target.shown);
+        settleLocked(targets);
+    } catch (const RuntimeError &) {
+        removeHelpers(targets);
+        throw;
+    }
+    removeHelpers(targets);
 }
 
 } // namespace RecordFile

@@ -58,6 +58,11 @@ void writeRecordPair(const QString &scoreFile, const QString &score, const QStri
     RecordFile::replaceWhole({{scoreFile, lineOf(score)}, {nameFile, lineOf(name)}});
 }
 
+void settleRecordPair(const QString &scoreFile, const QString &nameFile)
+{
+    RecordFile::settle({scoreFile, nameFile});
+}
+
 QString scoreFilePath(const QString &recordDir)
 {
     return recordDir + QChar(separator) + QString::fromUtf16(scoreFileName);

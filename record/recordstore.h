@@ -19,9 +19,13 @@ QString Leggifiletxt(const QString &nomefile);
 void Scrivifiletxt(const QString &nomefile, const QString &testo);
 
 // Scrivifiletxt for the score file and the name file as one: whatever fails or stops the
-// program, the pair on disk is the old one or the new one, each file whole.
+// program, the pair on disk is the old one or the new one, each file whole, once
+// settleRecordPair has seen it.
 void writeRecordPair(const QString &scoreFile, const QString &score, const QString &nameFile,
                      const QString &name);
+// Puts the pair back together when a program was stopped in the middle of writing it; start-up
+// calls it before it reads the files.
+void settleRecordPair(const QString &scoreFile, const QString &nameFile);
 
 // recordDir + separator + file name, as start-up and the game end build the paths: the record
 // directory already ends with a separator, so the path holds two in a row, which the system

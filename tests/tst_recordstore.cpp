@@ -186,10 +186,31 @@ bool plantOldPair(const QString &dir)
             && putBytes(dir + QStringLiteral("/ntavrec2.txt"), oldName);
 }
 
+int runWriter(const QString &dir, const QStringList &strace, const QString &log,
+              const QString &score = QStringLiteral("8"),
+              const QString &name = QStringLiteral("Anna"));
+
+// The files as a write of 5 and "Bea" over the old pair leaves them when it is killed between
+// its two renames: the new score beside the old name, the rest in our helper files.
+const QByteArray stoppedScore = "5\r\n";
+
+bool plantStoppedWrite(const QString &dir, const QString &log)
+{
+    return plantOldPair(dir)
+            && runWriter(dir,
+                         {QStringLiteral("-e"), QStringLiteral("trace=rename"),
+                          QStringLiteral("-e"),
+                          QStringLiteral("inject=rename:signal=SIGKILL:when=2")},
+                         log, QStringLiteral("5"), QStringLiteral("Bea"))
+            == 137
+            && bytesOf(dir + QStringLiteral("/tavrec2.txt")) == stoppedScore
+            && bytesOf(dir + QStringLiteral("/ntavrec2.txt")) == oldName;
+}
+
 // Runs the writer once, under strace with the given arguments when there are any. The trace goes
 // to log; the exit code is the writer's (137 when it was killed).
 int runWriter(const QString &dir, const QStringList &strace, const QString &log,
-              const QString &score = QStringLiteral("8"), const QString &name = QStringLiteral("Anna"))
+              const QString &score, const QString &name)
 {
     QProcess process;
     const QStringList writer{RECORDWRITER_PATH, QStringLiteral("--once"), dir, score, name};
@@ -204,11 +225,12 @@ int runWriter(const QString &dir, const QStringList &strace, const QString &log,
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : 137;
 }
 
-// Every call the writer makes on the record folder and its files, from a plain traced run.
-QList<TracedCall> callsOnRecords(const QString &dir, const QString &log)
+// Every call the writer makes on the record folder and its files, from a plain traced run over
+// the old pair, or over what a stopped write left.
+QList<TracedCall> callsOnRecords(const QString &dir, bool stopped, const QString &log)
 {
     QList<TracedCall> calls;
-    if (!plantOldPair(dir)
+    if (!(stopped ? plantStoppedWrite(dir, log) : plantOldPair(dir))
         || runWriter(dir, {QStringLiteral("-y"), QStringLiteral("-e"), QStringLiteral("trace=all")},
                      log)
                 != 0)
@@ -599,7 +621,8 @@ void TestRecordStore::pairStaysWhole_data()
             {"link to a file", Plant::LinkToFile},
             {"link to a fifo", Plant::LinkToFifo},
     };
-    for (const char *helper : {"tavrec2.txt.new", "ntavrec2.txt.new", "tavrec2.txt.old"}) {
+    for (const char *helper :
+         {"tavrec2.txt.new", "ntavrec2.txt.new", "tavrec2.txt.old", "ntavrec2.txt.old"}) {
         for (const auto &[plantName, what] : leftovers)
             QTest::addRow("%s left as %s", plantName, helper)
                     << helper << int(what) << 0 << 0755 << 0 << "";
@@ -668,44 +691,55 @@ void TestRecordStore::pairStaysWhole()
 
 void TestRecordStore::faultAtEveryCallLeavesWholePair_data()
 {
+    QTest::addColumn<bool>("stopped");
     QTest::addColumn<QByteArray>("call");
     QTest::addColumn<int>("ordinal");
     QTest::addColumn<QByteArray>("fault");
-    QTest::addColumn<bool>("betweenRenames");
+    QTest::addColumn<bool>("lastRename");
 
     if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
         QSKIP("strace is not installed (package strace)");
-    QVERIFY(m_faultDir.isValid());
-    const QList<TracedCall> calls
-            = callsOnRecords(m_faultDir.path(), m_traces.filePath("plain.strace"));
-    QVERIFY2(calls.size() > 20, "the plain traced run found too few calls on the record files");
-
-    int renames = 0;
-    for (int i = 0; i < calls.size(); ++i) {
-        const TracedCall &call = calls[i];
-        const bool secondRename = call.name == "rename" && ++renames == 2;
-        for (const char *fault : {"SIGKILL", "EIO", "ENOSPC", "EACCES", "EROFS", "EINTR"})
-            QTest::addRow("%02d %s #%d, %s", i + 1, call.name.constData(), call.ordinal, fault)
-                    << call.name << call.ordinal << QByteArray(fault) << secondRename;
+    QVERIFY(m_faultDir.isValid() && m_traces.isValid());
+    for (const bool stopped : {false, true}) {
+        const QList<TracedCall> calls
+                = callsOnRecords(m_faultDir.path(), stopped, m_traces.filePath("plain.strace"));
+        QVERIFY2(calls.size() > 20, "a plain traced run found too few calls on the record files");
+        qsizetype lastRename = -1;
+        for (qsizetype i = 0; i < calls.size(); ++i) {
+            if (calls[i].name == "rename")
+                lastRename = i;
+        }
+        QVERIFY(lastRename >= 0);
+        for (qsizetype i = 0; i < calls.size(); ++i) {
+            const TracedCall &call = calls[i];
+            for (const char *fault : {"SIGKILL", "EIO", "ENOSPC", "EACCES", "EROFS", "EINTR"})
+                QTest::addRow("%s%02d %s #%d, %s", stopped ? "after a stopped write, " : "",
+                              int(i + 1), call.name.constData(), call.ordinal, fault)
+                        << stopped << call.name << call.ordinal << QByteArray(fault)
+                        << (i == lastRename);
+        }
     }
 }
 
 // Each system call that writing the pair makes on the record folder, stopped by a kill or failed
-// with an error, in turn. After each the pair is the old one or the new one, each file whole;
-// the one exception is a kill between the two renames, the single call that no two-file write
-// can close; and the next write and read work and leave nothing behind.
+// with an error, in turn; over the old pair, and over what a write killed between its renames
+// left. After each the pair is the old one or the new one, each file whole, by the time the next
+// start reads it (a kill just before the last rename leaves the new score beside the old name,
+// which is the one call no two-file write can close; the start puts the old score back); and the
+// next write and read work and leave nothing behind.
 void TestRecordStore::faultAtEveryCallLeavesWholePair()
 {
+    QFETCH(bool, stopped);
     QFETCH(QByteArray, call);
     QFETCH(int, ordinal);
     QFETCH(QByteArray, fault);
-    QFETCH(bool, betweenRenames);
+    QFETCH(bool, lastRename);
 
     const QString dir = m_faultDir.path();
     const QString score = m_faultDir.filePath("tavrec2.txt");
     const QString name = m_faultDir.filePath("ntavrec2.txt");
     const QString log = m_traces.filePath("fault.strace");
-    QVERIFY(plantOldPair(dir));
+    QVERIFY(stopped ? plantStoppedWrite(dir, log) : plantOldPair(dir));
 
     const bool kill = fault == "SIGKILL";
     const QString injection = QStringLiteral("inject=%1:%2=%3:when=%4")
@@ -720,31 +754,39 @@ void TestRecordStore::faultAtEveryCallLeavesWholePair()
     const QByteArray trace = bytesOf(log);
     QVERIFY2(trace.contains(kill ? "killed by SIGKILL" : "(INJECTED)"), trace.constData());
 
-    const QByteArray scoreBytes = bytesOf(score);
-    const QByteArray nameBytes = bytesOf(name);
-    const auto pair = (scoreBytes + "|" + nameBytes).toPercentEncoding();
-    if (exitCode == 0) {
-        QVERIFY2(!kill, "the writer was not killed");
-        QVERIFY2(scoreBytes == newScore && nameBytes == newName, pair.constData());
-    } else if (kill && betweenRenames) {
-        QVERIFY2(scoreBytes == newScore && nameBytes == oldName, pair.constData());
-    } else {
+    using Pair = std::pair<QByteArray, QByteArray>;
+    const Pair oldPair{oldScore, oldName};
+    const Pair newPair{newScore, newName};
+    const Pair onDisk{bytesOf(score), bytesOf(name)};
+    const QByteArray shown = (onDisk.first + " | " + onDisk.second).toPercentEncoding(" |");
+    QList<Pair> allowed{oldPair, newPair};
+    if (stopped)
+        allowed.append({stoppedScore, oldName});
+    if (kill && lastRename)
+        allowed.append({newScore, oldName});
+    if (exitCode == 0)
+        QVERIFY2(!kill && onDisk == newPair, shown.constData());
+    else
         QCOMPARE(exitCode, kill ? 137 : 1);
-        QVERIFY2((scoreBytes == oldScore && nameBytes == oldName)
-                         || (scoreBytes == newScore && nameBytes == newName),
-                 pair.constData());
-    }
-    // An error tidies up after itself; a kill may leave only our helper files.
-    const QSet<QString> allowed{"tavrec2.txt", "ntavrec2.txt", "tavrec2.txt.new",
-                                "ntavrec2.txt.new", "tavrec2.txt.old"};
+    QVERIFY2(allowed.contains(onDisk), shown.constData());
+    const QSet<QString> ours{"tavrec2.txt",      "ntavrec2.txt",     "tavrec2.txt.new",
+                             "ntavrec2.txt.new", "tavrec2.txt.old", "ntavrec2.txt.old"};
     for (const QString &entry : entriesOf(dir))
-        QVERIFY2(allowed.contains(entry), qPrintable(entry));
+        QVERIFY2(ours.contains(entry), qPrintable(entry));
 
-    // The next game reads what is there and writes its own record over it.
-    QCOMPARE(Leggifiletxt(scoreFilePath(dir + u'/')), QString::fromLatin1(scoreBytes));
+    // The next game starts as start-up does, and finds a whole pair: the new one only if it was
+    // all in place.
+    const QString recordDir = dir + u'/';
+    const Pair expected = onDisk == newPair ? newPair : oldPair;
+    settleRecordPair(scoreFilePath(recordDir), nameFilePath(recordDir));
+    Creafiletxt(scoreFilePath(recordDir));
+    Creafiletxt(nameFilePath(recordDir));
+    QCOMPARE(Leggifiletxt(scoreFilePath(recordDir)), QString::fromUtf8(expected.first));
+    QCOMPARE(Leggifiletxt(nameFilePath(recordDir)), QString::fromUtf8(expected.second));
+    // And writes its own record over it.
     QCOMPARE(runWriter(dir, {}, log, QStringLiteral("9"), QStringLiteral("Ada")), 0);
-    QCOMPARE(Leggifiletxt(scoreFilePath(dir + u'/')), QStringLiteral("9\r\n"));
-    QCOMPARE(Leggifiletxt(nameFilePath(dir + u'/')), QStringLiteral("Ada\r\n"));
+    QCOMPARE(Leggifiletxt(scoreFilePath(recordDir)), QStringLiteral("9\r\n"));
+    QCOMPARE(Leggifiletxt(nameFilePath(recordDir)), QStringLiteral("Ada\r\n"));
     QCOMPARE(entriesOf(dir), QStringList({"ntavrec2.txt", "tavrec2.txt"}));
 }
 
@@ -758,7 +800,7 @@ void TestRecordStore::killedWriterLeavesWholeRecords()
     const QSet<QByteArray> scores{"7\r\n", "12\r\n"};
     const QSet<QByteArray> names{"Zo\xc3\xab\r\n", "Niccol\xc3\xb2\r\n"};
     const QSet<QString> allowed{"tavrec2.txt", "ntavrec2.txt", "tavrec2.txt.new",
-                                "ntavrec2.txt.new", "tavrec2.txt.old"};
+                                "ntavrec2.txt.new", "tavrec2.txt.old", "ntavrec2.txt.old"};
 
     QRandomGenerator random(20261222);
     QSet<QByteArray> seenScores;
