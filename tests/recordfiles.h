@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace RecordFiles {
@@ -12,8 +13,13 @@ namespace RecordFiles {
 // What bytesOf gives for a file that is not there.
 inline const QByteArray absent = QByteArrayLiteral("<absent>");
 
+// What bytesOf gives for something that is no regular file (opening a fifo would wait).
+inline const QByteArray notAFile = QByteArrayLiteral("<not a file>");
+
 inline QByteArray bytesOf(const QString &path)
 {
+    if (QFileInfo(path).exists() && !QFileInfo(path).isFile())
+        return notAFile;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return absent;

@@ -799,6 +799,8 @@ void TestRecordStore::killedWriterLeavesWholeRecords()
     QVERIFY(putBytes(name, "Zo\xc3\xab\r\n"));
     const QSet<QByteArray> scores{"7\r\n", "12\r\n"};
     const QSet<QByteArray> names{"Zo\xc3\xab\r\n", "Niccol\xc3\xb2\r\n"};
+    const QHash<QByteArray, QByteArray> pairs{{"7\r\n", "Zo\xc3\xab\r\n"},
+                                              {"12\r\n", "Niccol\xc3\xb2\r\n"}};
     const QSet<QString> allowed{"tavrec2.txt", "ntavrec2.txt", "tavrec2.txt.new",
                                 "ntavrec2.txt.new", "tavrec2.txt.old", "ntavrec2.txt.old"};
 
@@ -824,6 +826,12 @@ void TestRecordStore::killedWriterLeavesWholeRecords()
             QVERIFY2(allowed.contains(entry), qPrintable(entry));
         if (entries.size() > 2)
             ++leftovers;
+        // As the next start finds them: one record's score never beside the other's name.
+        settleRecordPair(score, name);
+        const QByteArray settledScore = bytesOf(score);
+        const QByteArray settledName = bytesOf(name);
+        QVERIFY2(pairs.value(settledScore) == settledName,
+                 (settledScore + " | " + settledName).toPercentEncoding(" |").constData());
     }
     qInfo("%d of 200 kills left a half-written temporary file behind", leftovers);
     QCOMPARE(seenScores, scores);
