@@ -22,8 +22,8 @@ void Tavola::FinishGame()
 void Tavola::CheckRecordAndQuit()
 {
     m_gameEnding = true;
-    if (saveRecordIfBeaten({lblpunti->text(), lblScore->text(), lblnome1->text(),
-                            m_state.recordDir}))
+    if (saveRecordIfBeaten(
+                {lblpunti->text(), lblScore->text(), lblnome1->text(), m_state.recordDir}))
         messageBox(QString::fromUtf16(Texts::newRecord));
     endProgram(0);
 }

@@ -179,7 +179,7 @@ Failure lockTemporary(const std::wstring &path, const std::wstring &record, Hand
 struct Target
 {
     std::wstring shown; // the file as the player knows it
-    std::wstring file;  // the file itself: a link's target
+    std::wstring file; // the file itself: a link's target
     std::wstring temporary;
     std::wstring kept;
     bool existed = false;
@@ -235,8 +235,8 @@ Failure resolve(const std::wstring &path, Target &target)
             return failure(ERROR_ACCESS_DENIED, path);
         // Opening the old file for writing asks the system itself: a file open in another
         // program, or one the user may not write, must not be replaced either.
-        Handle old(CreateFileW(target.file.c_str(), GENERIC_WRITE, shareAll, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        Handle old(CreateFileW(target.file.c_str(), GENERIC_WRITE, shareAll, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!old.isOpen())
             return lastError(path);
     }

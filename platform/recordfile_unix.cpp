@@ -223,10 +223,10 @@ Descriptor lockedTemporary(const QByteArray &name, const QString &shownRecord)
 
 struct Target
 {
-    QString shown;        // the file as the player knows it
-    QByteArray file;      // the file itself: a link's target
+    QString shown; // the file as the player knows it
+    QByteArray file; // the file itself: a link's target
     QByteArray temporary; // the new content, beside it
-    QByteArray kept;      // a second name for the old file while the files are replaced
+    QByteArray kept; // a second name for the old file while the files are replaced
     QByteArray directory;
     bool existed = false;
     mode_t mode = 0;
@@ -327,9 +327,8 @@ void keepOld(Target &target)
 // Puts the old file back: a new one goes again when there was none.
 int undo(const Target &target)
 {
-    const int result = target.existed
-            ? ::rename(target.kept.constData(), target.file.constData())
-            : ::unlink(target.file.constData());
+    const int result = target.existed ? ::rename(target.kept.constData(), target.file.constData())
+                                      : ::unlink(target.file.constData());
     return result == 0 ? 0 : errno;
 }
 
@@ -411,9 +410,8 @@ void replaceWhole(const QList<Replacement> &files)
             targets.push_back(resolve(file.path));
         for (size_t i = 0; i < targets.size(); ++i) {
             const Target &target = targets[i];
-            const auto sameFolder = [&](const Target &other) {
-                return other.directory == target.directory;
-            };
+            const auto sameFolder
+                    = [&](const Target &other) { return other.directory == target.directory; };
             if (std::any_of(targets.begin(), targets.begin() + qsizetype(i), sameFolder))
                 continue;
             Descriptor directory(retried([&] {

@@ -6,9 +6,9 @@
 struct FinishedGame
 {
     QString recordText; // the record as start-up read it from the score file
-    QString scoreText;  // the player's right answers
+    QString scoreText; // the player's right answers
     QString playerName;
-    QString recordDir;  // ends with a separator
+    QString recordDir; // ends with a separator
 };
 
 // The record check of the game end: only a score strictly better than the record is stored,

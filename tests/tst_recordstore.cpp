@@ -139,7 +139,15 @@ QString kindOf(const QString &path)
 }
 
 // Things that are no regular file, planted under a name: each leaves a kindOf() behind.
-enum class Plant { Fifo, EmptyFolder, FullFolder, LinkToNull, LinkToFifo, LinkToFolder, LinkToFile };
+enum class Plant {
+    Fifo,
+    EmptyFolder,
+    FullFolder,
+    LinkToNull,
+    LinkToFifo,
+    LinkToFolder,
+    LinkToFile
+};
 
 bool plant(Plant what, const QString &path, const QString &elsewhere)
 {
@@ -518,10 +526,10 @@ void TestRecordStore::unwritableFileIsLeftAlone()
 
     const ChildOutcome outcome = runInChild(
             [&] {
-        if (create)
-            Creafiletxt(path);
-        else
-            Scrivifiletxt(path, "8");
+                if (create)
+                    Creafiletxt(path);
+                else
+                    Scrivifiletxt(path, "8");
             },
             true);
     QVERIFY(setMode(tmp.path(), 0755));
@@ -592,27 +600,26 @@ void TestRecordStore::notRegularFileIsRefused()
 
 void TestRecordStore::pairStaysWhole_data()
 {
-    QTest::addColumn<QString>("broken");   // the name that something is done to
-    QTest::addColumn<int>("what");         // a Plant there, or -1
-    QTest::addColumn<int>("fileMode");     // else that mode for the file there, or 0
-    QTest::addColumn<int>("dirMode");      // and that mode for the folder
-    QTest::addColumn<int>("number");       // 0 when the new pair is written
-    QTest::addColumn<QString>("named");    // the name the error box names
+    QTest::addColumn<QString>("broken"); // the name that something is done to
+    QTest::addColumn<int>("what"); // a Plant there, or -1
+    QTest::addColumn<int>("fileMode"); // else that mode for the file there, or 0
+    QTest::addColumn<int>("dirMode"); // and that mode for the folder
+    QTest::addColumn<int>("number"); // 0 when the new pair is written
+    QTest::addColumn<QString>("named"); // the name the error box names
 
     const int none = -1;
     // Proves the writer can write here at all, as nobody too.
     QTest::newRow("nothing wrong") << "tavrec2.txt" << none << 0 << 0755 << 0 << "";
-    QTest::newRow("read-only score file") << "tavrec2.txt" << none << 0444 << 0755 << 70
-                                          << "tavrec2.txt";
-    QTest::newRow("read-only name file") << "ntavrec2.txt" << none << 0444 << 0755 << 70
-                                         << "ntavrec2.txt";
-    QTest::newRow("read-only folder") << "tavrec2.txt" << none << 0 << 0555 << 70
-                                      << "tavrec2.txt";
+    QTest::newRow("read-only score file")
+            << "tavrec2.txt" << none << 0444 << 0755 << 70 << "tavrec2.txt";
+    QTest::newRow("read-only name file")
+            << "ntavrec2.txt" << none << 0444 << 0755 << 70 << "ntavrec2.txt";
+    QTest::newRow("read-only folder") << "tavrec2.txt" << none << 0 << 0555 << 70 << "tavrec2.txt";
     QTest::newRow("folder that cannot be listed") << "tavrec2.txt" << none << 0 << 0300 << 0 << "";
-    QTest::newRow("name file is a folder") << "ntavrec2.txt" << int(Plant::EmptyFolder) << 0
-                                           << 0755 << 75 << "ntavrec2.txt";
-    QTest::newRow("name file is a fifo") << "ntavrec2.txt" << int(Plant::Fifo) << 0 << 0755 << 75
-                                         << "ntavrec2.txt";
+    QTest::newRow("name file is a folder")
+            << "ntavrec2.txt" << int(Plant::EmptyFolder) << 0 << 0755 << 75 << "ntavrec2.txt";
+    QTest::newRow("name file is a fifo")
+            << "ntavrec2.txt" << int(Plant::Fifo) << 0 << 0755 << 75 << "ntavrec2.txt";
     QTest::newRow("name file links to the null device")
             << "ntavrec2.txt" << int(Plant::LinkToNull) << 0 << 0755 << 75 << "ntavrec2.txt";
     const QList<std::pair<const char *, Plant>> leftovers{
@@ -742,11 +749,12 @@ void TestRecordStore::faultAtEveryCallLeavesWholePair()
     QVERIFY(stopped ? plantStoppedWrite(dir, log) : plantOldPair(dir));
 
     const bool kill = fault == "SIGKILL";
-    const QString injection = QStringLiteral("inject=%1:%2=%3:when=%4")
-                                      .arg(QString::fromLatin1(call),
-                                           kill ? QStringLiteral("signal") : QStringLiteral("error"),
-                                           QString::fromLatin1(fault))
-                                      .arg(ordinal);
+    const QString injection
+            = QStringLiteral("inject=%1:%2=%3:when=%4")
+                      .arg(QString::fromLatin1(call),
+                           kill ? QStringLiteral("signal") : QStringLiteral("error"),
+                           QString::fromLatin1(fault))
+                      .arg(ordinal);
     const int exitCode = runWriter(dir,
                                    {QStringLiteral("-e"), QStringLiteral("trace=") + call,
                                     QStringLiteral("-e"), injection},
@@ -769,7 +777,7 @@ void TestRecordStore::faultAtEveryCallLeavesWholePair()
     else
         QCOMPARE(exitCode, kill ? 137 : 1);
     QVERIFY2(allowed.contains(onDisk), shown.constData());
-    const QSet<QString> ours{"tavrec2.txt",      "ntavrec2.txt",     "tavrec2.txt.new",
+    const QSet<QString> ours{"tavrec2.txt",      "ntavrec2.txt",    "tavrec2.txt.new",
                              "ntavrec2.txt.new", "tavrec2.txt.old", "ntavrec2.txt.old"};
     for (const QString &entry : entriesOf(dir))
         QVERIFY2(ours.contains(entry), qPrintable(entry));
@@ -801,7 +809,7 @@ void TestRecordStore::killedWriterLeavesWholeRecords()
     const QSet<QByteArray> names{"Zo\xc3\xab\r\n", "Niccol\xc3\xb2\r\n"};
     const QHash<QByteArray, QByteArray> pairs{{"7\r\n", "Zo\xc3\xab\r\n"},
                                               {"12\r\n", "Niccol\xc3\xb2\r\n"}};
-    const QSet<QString> allowed{"tavrec2.txt", "ntavrec2.txt", "tavrec2.txt.new",
+    const QSet<QString> allowed{"tavrec2.txt",      "ntavrec2.txt",    "tavrec2.txt.new",
                                 "ntavrec2.txt.new", "tavrec2.txt.old", "ntavrec2.txt.old"};
 
     QRandomGenerator random(20261222);

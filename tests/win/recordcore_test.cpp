@@ -197,8 +197,8 @@ void pairChecks(const fs::path &root)
         check("a folder as the name file stops the pair",
               result.code == WinRecord::isFolder && result.path == records.name.wstring(),
               describe(result));
-        check("... and the score stays", bytesOf(records.score) == "7\r\n"
-                      && fs::is_directory(records.name), records.state());
+        check("... and the score stays",
+              bytesOf(records.score) == "7\r\n" && fs::is_directory(records.name), records.state());
     }
     {
         const Records records(root, "leftover folder");
