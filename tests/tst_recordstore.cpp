@@ -706,6 +706,12 @@ void TestRecordStore::faultAtEveryCallLeavesWholePair_data()
 
     if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
         QSKIP("strace is not installed (package strace)");
+    // A container may forbid tracing altogether.
+    if (QProcess::execute(
+                QStringLiteral("strace"),
+                {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")})
+        != 0)
+        QSKIP("strace cannot trace here");
     QVERIFY(m_faultDir.isValid() && m_traces.isValid());
     for (const bool stopped : {false, true}) {
         const QList<TracedCall> calls
