@@ -237,13 +237,17 @@ struct Target
     ino_t keptInode = 0;
 };
 
-// The names that belong to a record file. Where the file cannot be resolved, its own name serves.
-Target namesOf(const QString &path)
+// The names that belong to a record file. Where the file cannot be resolved, its own name serves,
+// and resolved says why (0 when it was).
+Target namesOf(const QString &path, int *resolved = nullptr)
 {
     Target target;
     target.shown = shownPath(path);
     target.file = QFile::encodeName(path);
-    if (char *real = ::realpath(target.file.constData(), nullptr)) {
+    char *real = ::realpath(target.file.constData(), nullptr);
+    if (resolved)
+        *resolved = real ? 0 : errno;
+    if (real) {
         target.file = real;
         std::free(real);
     }
@@ -266,11 +270,10 @@ Target resolve(const QString &path)
         return target;
     }
     // A link stays a link: its target gets the new content.
-    if (char *real = ::realpath(QFile::encodeName(path).constData(), nullptr))
-        std::free(real);
-    else
-        failWith(errno, shown);
-    Target target = namesOf(path);
+    int resolved = 0;
+    Target target = namesOf(path, &resolved);
+    if (resolved)
+        failWith(resolved, shown);
     // Renaming needs only the directory's permission, so a file made read-only would otherwise
     // be replaced behind its owner's back.
     if (::faccessat(AT_FDCWD, target.file.constData(), W_OK, AT_EACCESS) != 0)
