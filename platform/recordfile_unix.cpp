@@ -290,7 +290,7 @@ void writeTemporary(Target &target, const QByteArray &bytes)
         failWith(errno, target.shown);
     // Best effort: some file systems have no permission bits to keep.
     ::fchmod(fd, target.mode);
-    if (::fsync(fd) != 0)
+    if (retried([&] { return ::fsync(fd); }) != 0)
         failWith(errno, target.shown);
 }
 
@@ -307,7 +307,7 @@ bool sameFile(const QByteArray &one, const QByteArray &other)
 void keepOld(Target &target)
 {
     clearHelperName(target.kept);
-    if (::link(target.file.constData(), target.kept.constData()) != 0) {
+    if (retried([&] { return ::link(target.file.constData(), target.kept.constData()); }) != 0) {
         if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)
             failWith(errno, target.shown);
         const QByteArray old
@@ -330,8 +330,10 @@ void keepOld(Target &target)
 // Puts the old file back: a new one goes again when there was none.
 int undo(const Target &target)
 {
-    const int result = target.existed ? ::rename(target.kept.constData(), target.file.constData())
-                                      : ::unlink(target.file.constData());
+    const int result = retried([&] {
+        return target.existed ? ::rename(target.kept.constData(), target.file.constData())
+                              : ::unlink(target.file.constData());
+    });
     return result == 0 ? 0 : errno;
 }
 
@@ -370,8 +372,10 @@ void settleLocked(const std::vector<Target> &targets)
     const Target &last = targets.back();
     if (all && sameFile(last.kept, last.file)) {
         for (size_t i = 0; i + 1 < targets.size(); ++i) {
-            if (::rename(targets[i].kept.constData(), targets[i].file.constData()) != 0)
-                failWith(errno, targets[i].shown);
+            const Target &target = targets[i];
+            if (retried([&] { return ::rename(target.kept.constData(), target.file.constData()); })
+                != 0)
+                failWith(errno, target.shown);
         }
     }
     for (const Target &target : targets)
@@ -444,7 +448,8 @@ void replaceWhole(const QList<Replacement> &files)
     // Nothing but the renames from here to the last file in place.
     for (size_t i = 0; i < targets.size(); ++i) {
         Target &target = targets[i];
-        if (::rename(target.temporary.constData(), target.file.constData()) == 0) {
+        if (retried([&] { return ::rename(target.temporary.constData(), target.file.constData()); })
+            == 0) {
             target.inPlace = true;
             continue;
         }
@@ -465,7 +470,7 @@ void replaceWhole(const QList<Replacement> &files)
     removeHelpers(targets);
     for (const auto &[directory, shown] : directories) {
         // Some file systems cannot sync a folder at all.
-        if (::fsync(directory.get()) != 0 && errno != EINVAL)
+        if (retried([&] { return ::fsync(directory.get()); }) != 0 && errno != EINVAL)
             failWith(errno, shown);
     }
 }
