@@ -27,9 +27,9 @@ struct Replacement
 // Gives each file its new bytes, all of them or none. Every new content is written whole and on
 // disk before the first file is replaced, so the replacements follow each other directly; when a
 // later one fails, the earlier ones are put back, and a stop between them is put right by
-// settle(). A file that is a link keeps being one: its
-// target gets the bytes. A file that its owner made read-only is not replaced. An error once
-// every file is replaced (making that durable) still raises, the new contents in place.
+// settle(). A file that is a link keeps being one: its target gets the bytes. A file that its
+// owner made read-only is not replaced. An error once every file is replaced (making that
+// durable) still raises, the new contents in place.
 void replaceWhole(const QList<Replacement> &files);
 
 // Finishes what a replaceWhole of these files left when the program was stopped in the middle
