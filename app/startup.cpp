@@ -25,6 +25,7 @@ void Tavola::load()
     m_state.recordDir = GetSystemDir(m_platform);
     const QString scoreFile = scoreFilePath(m_state.recordDir);
     const QString nameFile = nameFilePath(m_state.recordDir);
+    settleRecordPair(scoreFile, nameFile);
     Creafiletxt(scoreFile);
     Creafiletxt(nameFile);
     lblpunti->setText(Leggifiletxt(scoreFile));

@@ -16,8 +16,7 @@ class QTimer;
 class QToolButton;
 
 // The game's one window. It holds every control the player sees and the game's variables; the
-// game is its event handlers and a few private routines. Handlers of other subsystems are defined
-// in their own folders (the game end in record/).
+// game is its event handlers and a few private routines.
 class Tavola : public QMainWindow
 {
     Q_OBJECT
@@ -79,7 +78,7 @@ private:
     // Countdown (app/clock.cpp).
     void StartClock();
 
-    // Game end (record/gameend.cpp).
+    // Game end (app/gameend.cpp; its rules are in record/).
     void exitClicked();
     void FinishGame();
     void CheckRecordAndQuit();

@@ -43,8 +43,6 @@ inline constexpr char16_t farewell[] = u"Ciao a presto. Ore ";
 inline constexpr char16_t farewellTitle[] = u"Data ";
 inline constexpr char16_t newRecord[] = u"Ok! Ho registrato il tuo record: C A M P I O N E";
 
-inline constexpr char16_t scoreFile[] = u"tavrec2.txt";
-inline constexpr char16_t nameFile[] = u"ntavrec2.txt";
 inline constexpr char16_t rightCue[] = u"Esatto.wav";
 inline constexpr char16_t wrongCue[] = u"no.wav";
 inline constexpr char16_t cueFolder[] = u"suoni";

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
-
-#include <optional>
 
 class Platform;
 
@@ -21,10 +18,14 @@ QString Leggifiletxt(const QString &nomefile);
 // one is safely on disk.
 void Scrivifiletxt(const QString &nomefile, const QString &testo);
 
-// For undoing a rewrite: the file's bytes exactly as they are (none when it does not exist), and
-// putting them back as safely as Scrivifiletxt writes (removing the file when there were none).
-std::optional<QByteArray> recordSnapshot(const QString &nomefile);
-void restoreRecord(const QString &nomefile, const std::optional<QByteArray> &snapshot);
+// Scrivifiletxt for the score file and the name file as one: whatever fails or stops the
+// program, the pair on disk is the old one or the new one, each file whole, once
+// settleRecordPair has seen it.
+void writeRecordPair(const QString &scoreFile, const QString &score, const QString &nameFile,
+                     const QString &name);
+// Puts the pair back together when a program was stopped in the middle of writing it; start-up
+// calls it before it reads the files.
+void settleRecordPair(const QString &scoreFile, const QString &nameFile);
 
 // recordDir + separator + file name, as start-up and the game end build the paths: the record
 // directory already ends with a separator, so the path holds two in a row, which the system

@@ -5,27 +5,34 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
-#include <QTest>
 
 namespace RecordFiles {
 
 // What bytesOf gives for a file that is not there.
 inline const QByteArray absent = QByteArrayLiteral("<absent>");
 
+// What bytesOf gives for something that is no regular file (opening a fifo would wait).
+inline const QByteArray notAFile = QByteArrayLiteral("<not a file>");
+
 inline QByteArray bytesOf(const QString &path)
 {
+    if (QFileInfo(path).exists() && !QFileInfo(path).isFile())
+        return notAFile;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return absent;
     return file.readAll();
 }
 
-inline void putBytes(const QString &path, const QByteArray &bytes)
+// False when the file could not be written whole: callers QVERIFY it, so a failed set-up stops
+// the test there.
+inline bool putBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            && file.write(bytes) == bytes.size();
 }
 
 // Everything in a folder, hidden and special files included: leftovers show up here.

@@ -5,10 +5,13 @@
 #
 # 1. Cross-compiles the Win32 core (platform/winapi_win.cpp) and its test program
 #    (tests/win/wincore_test.cpp) with MinGW-w64, warnings as errors, into
-#    <build dir>/tests/win/wincore_test.exe, which also runs as it is on a real Windows.
-# 2. Checks the syntax of the Qt wrappers (platform/wave_win.cpp, platform/recorddir_win.cpp) with
-#    the same compiler and the Linux Qt headers: there is no Qt for MinGW here to link against.
-# 3. Under Wine, in a prefix of its own, runs the test program twice: without any sound device,
+#    <build dir>/tests/win/wincore_test.exe, which also runs as it is on a real Windows; and the
+#    same for the record file core (platform/recordcore_win.cpp, tests/win/recordcore_test.cpp).
+# 2. Checks the syntax of the Qt wrappers (platform/wave_win.cpp, platform/recorddir_win.cpp,
+#    platform/recordfile_win.cpp) with the same compiler and the Linux Qt headers: there is no Qt
+#    for MinGW here to link against.
+# 3. Under Wine, in a prefix of its own, runs the record files' test program once, and the core's
+#    test program twice: without any sound device,
 #    and with a PulseAudio of its own whose default sink is a null sink; then plays the build's
 #    real cues through the game's player, records that sink's monitor with parec and looks at the
 #    recording in 10 ms windows: each cue is heard once, as long as its file; a missing file is
@@ -58,13 +61,18 @@ exe=$build/tests/win/wincore_test.exe
     "$source_dir/platform/winapi_win.cpp" "$source_dir/tests/win/wincore_test.cpp" -o "$exe" \
     || fail "the Win32 core or its test does not compile with $compiler"
 note "compiled $exe"
+records_exe=$build/tests/win/recordcore_test.exe
+"$compiler" -std=c++20 -static -O2 -Wall -Wextra -Wpedantic -Werror -I"$source_dir" \
+    "$source_dir/platform/recordcore_win.cpp" "$source_dir/tests/win/recordcore_test.cpp" \
+    -o "$records_exe" || fail "the record file core or its test does not compile with $compiler"
+note "compiled $records_exe"
 
 # --- 2. The Qt wrappers, syntax only -------------------------------------------------------------
 # The Linux Qt headers take the Windows branches under MinGW's _WIN32; what they cannot prove is
 # that the Windows Qt would link, which needs a Qt built for Windows.
 qt=$(pkg-config --variable=includedir Qt6Core 2>/dev/null || true)
 [[ -n $qt && -f $qt/QtCore/QString ]] || fail "no Qt 6 headers (package qt6-base-dev)"
-for wrapper in wave_win.cpp cueworker.cpp recorddir_win.cpp; do
+for wrapper in wave_win.cpp cueworker.cpp recorddir_win.cpp recordfile_win.cpp; do
     "$compiler" -std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror -I"$source_dir" \
         -I"$qt" -I"$qt/QtCore" -I"$qt/QtGui" -I"$qt/QtWidgets" "$source_dir/platform/$wrapper" \
         || fail "platform/$wrapper does not compile for Windows"
@@ -96,13 +104,13 @@ export WINEPREFIX=$work/prefix WINEDEBUG=-all
 # nowhere.
 no_extras="mscoree,mshtml,winealsa.drv,wineoss.drv="
 
-# Runs the test program under Wine; its output is in $work/run.log. The last line must be
-# "N passed, 0 failed".
+# Runs the test program ($test_exe, by default the core's) under Wine; its output is in
+# $work/run.log. The last line must be "N passed, 0 failed".
 run_test() {
     local what=$1
     shift
     local status=0
-    timeout 300 "$wine" "$exe" "$@" >"$work/run.log" 2>"$work/wine.log" || status=$?
+    timeout 300 "$wine" "${test_exe:-$exe}" "$@" >"$work/run.log" 2>"$work/wine.log" || status=$?
     local last
     last=$(tr -d '\r' <"$work/run.log" | tail -n 1)
     if [[ $status -ne 0 || ! $last =~ ^[1-9][0-9]*\ passed,\ 0\ failed$ ]]; then
@@ -124,6 +132,10 @@ note "made a Wine prefix in $((SECONDS - start)) s with $wine"
 # Without any sound device, as a machine without sound output.
 WINEDLLOVERRIDES="$no_extras,winepulse.drv=" run_test "no sound device"
 tr -d '\r' <"$work/run.log" | grep '^note:' | sed 's/^/  /'
+
+# The record files: created, read, replaced as a pair, refused, stopped writes put right.
+WINEDLLOVERRIDES="$no_extras,winepulse.drv=" test_exe=$records_exe run_test "record files"
+tr -d '\r' <"$work/run.log" | grep '^FAIL\|^note:' | sed 's/^/  /' || true
 
 if [[ ! -x $python ]] || ! command -v pulseaudio >/dev/null || ! command -v parec >/dev/null \
     || ! command -v pactl >/dev/null; then

@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -70,6 +73,8 @@ class BadRecordsTest : public QObject
 private slots:
     void startAndExit_data();
     void startAndExit();
+    void noRegularFileAtStart_data();
+    void noRegularFileAtStart();
 };
 
 void BadRecordsTest::startAndExit_data()
@@ -156,6 +161,60 @@ void BadRecordsTest::startAndExit()
     QVERIFY(bytesOf(nameFile) == (beaten ? QByteArray("Anna\r\n") : name));
     QCOMPARE(QDir(game.recordDir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
              QStringList({"ntavrec2.txt", "tavrec2.txt"}));
+}
+
+void BadRecordsTest::noRegularFileAtStart_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("what");
+    for (const char *file : {"tavrec2.txt", "ntavrec2.txt"}) {
+        for (const char *what : {"fifo", "folder", "link to the null device", "link to a fifo"})
+            QTest::addRow("%s is a %s", file, what) << file << what;
+    }
+}
+
+// A record file that is no regular file, or a link that leads to none, stops the start with the
+// error box naming it, at once (opening a fifo would wait for a writer that never comes), and is
+// left as it was.
+void BadRecordsTest::noRegularFileAtStart()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, what);
+
+    GameWindow game;
+    QTemporaryDir elsewhere;
+    const QString path = game.recordDir.filePath(file);
+    const QString fifo = what == "fifo" ? path : elsewhere.filePath(QStringLiteral("fifo"));
+    if (what.contains("fifo"))
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0644) == 0);
+    if (what == "folder")
+        QVERIFY(QDir().mkdir(path));
+    if (what.startsWith("link"))
+        QVERIFY(QFile::link(what.endsWith("fifo") ? fifo : QStringLiteral("/dev/null"), path));
+    // Start-up makes the score file before it looks at the name file.
+    QStringList entries{file};
+    if (file == "ntavrec2.txt")
+        entries.append(QStringLiteral("tavrec2.txt"));
+
+    game.platform.inputAnswers.enqueue(QStringLiteral("Anna"));
+    game.window->loadAndShow();
+
+    QCOMPARE(game.platform.endCodes, QList<int>({1}));
+    const auto &box = game.platform.boxes.last();
+    QCOMPARE(box.kind, ScriptedPlatform::ShownBox::RuntimeErrorBox);
+    QCOMPARE(box.errorNumber, 75);
+    QVERIFY2(box.text.contains(path + ": "), qPrintable(box.text));
+    const QFileInfo info(path);
+    QCOMPARE(info.isSymLink(), what.startsWith("link"));
+    QCOMPARE(info.isDir(), what == "folder");
+    if (what.startsWith("link"))
+        QCOMPARE(info.symLinkTarget(), what.endsWith("fifo") ? fifo : QStringLiteral("/dev/null"));
+    QCOMPARE(QDir(game.recordDir.path())
+                     .entryList(QDir::AllEntries | QDir::System | QDir::Hidden
+                                        | QDir::NoDotAndDotDot,
+                                QDir::Name),
+             entries);
+    QVERIFY(!game.window->isVisible());
 }
 
 QTEST_MAIN(BadRecordsTest)

@@ -12,6 +12,7 @@
 
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace {
@@ -23,14 +24,12 @@ const QString congratulation = QStringLiteral("Ok! Ho registrato il tuo record: 
 // A window whose start-up read the given record files, with a score set as play left it.
 struct EndingGame : GameWindow
 {
-    QString scoreFile() const { return recordDir.filePath(QStringLiteral("tavrec2.txt")); }
-    QString nameFile() const { return recordDir.filePath(QStringLiteral("ntavrec2.txt")); }
+    QString scoreFile() const { return platform.recordDir + QStringLiteral("/tavrec2.txt"); }
+    QString nameFile() const { return platform.recordDir + QStringLiteral("/ntavrec2.txt"); }
 
     bool startWith(const QByteArray &score, const QByteArray &name, const QString &player)
     {
-        putBytes(scoreFile(), score);
-        putBytes(nameFile(), name);
-        if (!start(player))
+        if (!putBytes(scoreFile(), score) || !putBytes(nameFile(), name) || !start(player))
             return false;
         boxesAtStart = platform.boxes.size();
         return true;
@@ -48,29 +47,67 @@ struct EndingGame : GameWindow
 
 constexpr uid_t nobody = 65534;
 
-// Root writes read-only files anyway, so as root the test function runs again in a process of its
-// own as nobody.
-void rerunAsNobody()
+// The outcome of a game end that ran in a process of its own: the boxes it showed and the program
+// ends it asked for, one line each.
+bool writeReport(const QString &path, const ScriptedPlatform &platform, qsizetype fromBox)
+{
+    QByteArray report;
+    for (const auto &box : platform.boxes.mid(fromBox))
+        report += "box " + QByteArray::number(int(box.kind)) + ' '
+                + QByteArray::number(box.errorNumber) + ' ' + box.text.toUtf8().toPercentEncoding()
+                + '\n';
+    for (int code : platform.endCodes)
+        report += "end " + QByteArray::number(code) + '\n';
+    return putBytes(path, report);
+}
+
+struct Report
+{
+    QList<ScriptedPlatform::ShownBox> boxes;
+    QList<int> endCodes;
+};
+
+Report readReport(const QString &path)
+{
+    Report report;
+    for (const QByteArray &line : bytesOf(path).split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() == 4 && fields[0] == "box") {
+            ScriptedPlatform::ShownBox box;
+            box.kind = ScriptedPlatform::ShownBox::Kind(fields[1].toInt());
+            box.errorNumber = fields[2].toInt();
+            box.text = QString::fromUtf8(QByteArray::fromPercentEncoding(fields[3]));
+            report.boxes << box;
+        } else if (fields.size() == 2 && fields[0] == "end") {
+            report.endCodes << fields[1].toInt();
+        }
+    }
+    return report;
+}
+
+// Root writes read-only files anyway, so as root the test function runs again, row and all, in
+// a process of its own as nobody, with its home in the given folder; it leaves the record files
+// and its report there for the caller to look at.
+bool rerunAsNobody(const QString &home)
 {
     QString function = QString::fromLatin1(QTest::currentTestFunction());
     if (QTest::currentDataTag())
         function += u':' + QString::fromLatin1(QTest::currentDataTag());
-    // A home of its own, so that nothing of nobody's is left in /tmp.
-    QTemporaryDir home;
-    QVERIFY(::chown(QFile::encodeName(home.path()).constData(), nobody, nobody) == 0);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+    environment.insert(QStringLiteral("CONTARELLA_TEST_HOME"), home);
     // A copy of the test in that home: the build tree may lie where nobody cannot enter (/root).
-    const QString program = home.filePath(QStringLiteral("tst_gameend"));
-    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
-    QVERIFY(QFile::setPermissions(program,
+    const QString program = home + QStringLiteral("/tst_gameend");
+    if (!QFile::copy(QCoreApplication::applicationFilePath(), program)
+        || !QFile::setPermissions(program,
                                   QFileDevice::ReadOwner | QFileDevice::ExeOwner
-                                          | QFileDevice::ReadOther | QFileDevice::ExeOther));
+                                          | QFileDevice::ReadOther | QFileDevice::ExeOther))
+        return false;
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProgram(program);
-    child.setWorkingDirectory(home.path());
+    child.setWorkingDirectory(home);
     child.setArguments({function});
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.setChildProcessModifier([] {
@@ -78,11 +115,14 @@ void rerunAsNobody()
             ::_exit(99);
     });
     child.start();
-    QVERIFY(child.waitForFinished(60000));
+    const bool finished = child.waitForFinished(60000);
     const QByteArray output = child.readAll();
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-             output.constData());
-    QVERIFY2(output.contains("Totals: 3 passed, 0 failed"), output.constData());
+    QFile::remove(program);
+    if (!finished || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        qWarning("%s", output.constData());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -97,8 +137,8 @@ private slots:
     void timeOutSaysFarewellFirst_data();
     void timeOutSaysFarewellFirst();
     void ticksDuringCongratulationStayOut();
-    void unwritableRecordEndsWithError_data();
-    void unwritableRecordEndsWithError();
+    void recordFolderChangedSinceStart_data();
+    void recordFolderChangedSinceStart();
 };
 
 void GameEndTest::exitChecksRecord_data()
@@ -249,53 +289,103 @@ void GameEndTest::ticksDuringCongratulationStayOut()
     QCOMPARE(bytesOf(game.scoreFile()), QByteArray("3\r\n"));
 }
 
-void GameEndTest::unwritableRecordEndsWithError_data()
+void GameEndTest::recordFolderChangedSinceStart_data()
 {
-    QTest::addColumn<QString>("broken");
-    QTest::addColumn<bool>("asFolder"); // else made read-only
-    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("broken"); // the name that something is done to after the start
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("number"); // the error box's, 0 when the new record is saved
 
-    QTest::newRow("read-only score file") << "tavrec2.txt" << false << 70;
-    QTest::newRow("read-only name file") << "ntavrec2.txt" << false << 70;
-    QTest::newRow("name file replaced by a folder") << "ntavrec2.txt" << true << 75;
+    QTest::newRow("read-only score file") << "tavrec2.txt"
+                                          << "read-only" << 70;
+    QTest::newRow("read-only name file") << "ntavrec2.txt"
+                                         << "read-only" << 70;
+    QTest::newRow("name file replaced by a folder") << "ntavrec2.txt"
+                                                    << "folder" << 75;
+    QTest::newRow("name file replaced by a fifo") << "ntavrec2.txt"
+                                                  << "fifo" << 75;
+    QTest::newRow("record folder that cannot be listed") << ""
+                                                         << "mode 0300" << 0;
+    QTest::newRow("read-only record folder") << ""
+                                             << "mode 0500" << 70;
+    QTest::newRow("fifo left as tavrec2.txt.new") << "tavrec2.txt.new"
+                                                  << "fifo" << 0;
+    QTest::newRow("folder left as tavrec2.txt.new") << "tavrec2.txt.new"
+                                                    << "folder" << 0;
+    QTest::newRow("folder with a file left as ntavrec2.txt.new") << "ntavrec2.txt.new"
+                                                                 << "full folder" << 75;
 }
 
-// The score file is written first; when the name file then fails, the old score goes back, so
-// the pair stays the old one whichever file fails.
-void GameEndTest::unwritableRecordEndsWithError()
+// Exit with a new record after the record folder changed under the game: the pair on disk is the
+// old one, and the error box names what stopped it, or the new one with the congratulation;
+// nothing waits on a fifo, and a leftover under the temporary's name is cleared or named.
+void GameEndTest::recordFolderChangedSinceStart()
 {
-    if (::geteuid() == 0) {
-        rerunAsNobody();
-        return;
-    }
     QFETCH(QString, broken);
-    QFETCH(bool, asFolder);
+    QFETCH(QString, change);
     QFETCH(int, number);
 
-    EndingGame game;
-    QVERIFY(game.startWith("7\r\n", "Ugo\r\n", "Anna"));
-    game.setLabel("lblScore", "8");
-    const QString brokenFile = game.recordDir.filePath(broken);
-    if (asFolder) {
-        QVERIFY(QFile::remove(brokenFile));
-        QVERIFY(QDir().mkdir(brokenFile));
+    const QString childHome = qEnvironmentVariable("CONTARELLA_TEST_HOME");
+    QTemporaryDir ownHome;
+    const QString home = childHome.isEmpty() ? ownHome.path() : childHome;
+    const QString records = home + QStringLiteral("/records");
+    const QString report = home + QStringLiteral("/report");
+    const QString brokenPath = records + u'/' + broken;
+    const bool asRoot = childHome.isEmpty() && ::geteuid() == 0;
+
+    if (!asRoot) {
+        QVERIFY(QDir().mkpath(records));
+        EndingGame game;
+        game.platform.recordDir = records;
+        QVERIFY(game.startWith("7\r\n", "Ugo\r\n", "Anna"));
+        game.setLabel("lblScore", "8");
+        const QByteArray path = QFile::encodeName(change.startsWith("mode") ? records : brokenPath);
+        if (change == "read-only") {
+            QVERIFY(::chmod(path.constData(), 0444) == 0);
+        } else if (change.startsWith("mode")) {
+            QVERIFY(::chmod(path.constData(), mode_t(change.mid(5).toInt(nullptr, 8))) == 0);
+        } else {
+            QFile::remove(brokenPath);
+            if (change == "fifo")
+                QVERIFY(::mkfifo(path.constData(), 0644) == 0);
+            else
+                QVERIFY(QDir().mkdir(brokenPath));
+            if (change == "full folder")
+                QVERIFY(putBytes(brokenPath + QStringLiteral("/inside"), "x"));
+        }
+        game.clickExit();
+        QVERIFY(::chmod(QFile::encodeName(records).constData(), 0755) == 0);
+        QVERIFY(writeReport(report, game.platform, game.boxesAtStart));
+        if (!childHome.isEmpty())
+            return;
     } else {
-        QVERIFY(::chmod(QFile::encodeName(brokenFile).constData(), 0444) == 0);
+        QVERIFY(::chown(QFile::encodeName(home).constData(), nobody, nobody) == 0);
+        QVERIFY(rerunAsNobody(home));
     }
-    const QStringList entries = entriesOf(game.recordDir.path());
 
-    game.clickExit();
-
-    const auto boxes = game.endBoxes();
-    QCOMPARE(boxes.size(), 1);
-    QCOMPARE(boxes[0].kind, ScriptedPlatform::ShownBox::RuntimeErrorBox);
-    QCOMPARE(boxes[0].errorNumber, number);
-    QVERIFY2(boxes[0].text.contains(brokenFile), qPrintable(boxes[0].text));
-    QCOMPARE(game.platform.endCodes, QList<int>({1}));
-    QCOMPARE(bytesOf(game.scoreFile()), QByteArray("7\r\n"));
-    if (!asFolder)
-        QCOMPARE(bytesOf(game.nameFile()), QByteArray("Ugo\r\n"));
-    QCOMPARE(entriesOf(game.recordDir.path()), entries);
+    // What the game end left, as anyone would find it afterwards.
+    const Report outcome = readReport(report);
+    const QByteArray score = bytesOf(records + QStringLiteral("/tavrec2.txt"));
+    const QByteArray name = bytesOf(records + QStringLiteral("/ntavrec2.txt"));
+    QCOMPARE(outcome.boxes.size(), 1);
+    if (number == 0) {
+        QCOMPARE(outcome.boxes[0].kind, ScriptedPlatform::ShownBox::Message);
+        QCOMPARE(outcome.boxes[0].text, congratulation);
+        QCOMPARE(outcome.endCodes, QList<int>({0}));
+        QCOMPARE(score, QByteArray("8\r\n"));
+        QCOMPARE(name, QByteArray("Anna\r\n"));
+        QCOMPARE(entriesOf(records), QStringList({"ntavrec2.txt", "tavrec2.txt"}));
+        return;
+    }
+    QCOMPARE(outcome.boxes[0].kind, ScriptedPlatform::ShownBox::RuntimeErrorBox);
+    QCOMPARE(outcome.boxes[0].errorNumber, number);
+    const QString named = broken.isEmpty() ? records + QStringLiteral("/tavrec2.txt") : brokenPath;
+    QVERIFY2(outcome.boxes[0].text.contains(named + ": "), qPrintable(outcome.boxes[0].text));
+    QCOMPARE(outcome.endCodes, QList<int>({1}));
+    QCOMPARE(score, QByteArray("7\r\n"));
+    if (broken != "ntavrec2.txt" || change == "read-only")
+        QCOMPARE(name, QByteArray("Ugo\r\n"));
+    QVERIFY(!entriesOf(records).contains("tavrec2.txt.old"));
+    QVERIFY(!entriesOf(records).contains("ntavrec2.txt.old"));
 }
 
 QTEST_MAIN(GameEndTest)

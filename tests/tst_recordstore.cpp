@@ -10,12 +10,15 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include <functional>
 #include <optional>
+
+#include <csignal>
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -36,7 +39,8 @@ std::optional<RuntimeError> raised(const std::function<void()> &operation)
     return std::nullopt;
 }
 
-// What an operation run in a child process ended with: 0 when it raised nothing.
+// What an operation run in a child process ended with: 0 when it raised nothing, -1 when the
+// child could not report, -2 when it was still waiting after 20 s.
 struct ChildOutcome
 {
     int number = -1;
@@ -44,10 +48,12 @@ struct ChildOutcome
 };
 
 constexpr uid_t nobody = 65534;
+constexpr int hung = -2;
 
-// Root ignores permission bits, so as root the operation runs as nobody, in a child that can
-// drop its privileges for good; as anyone else it runs as that user.
-ChildOutcome runUnprivileged(const std::function<void()> &operation)
+// Runs the operation in a child process, which a stuck open() cannot take the test down with.
+// Root ignores permission bits, so with unprivileged the child runs as nobody when the test runs
+// as root, having dropped its privileges for good.
+ChildOutcome runInChild(const std::function<void()> &operation, bool unprivileged = false)
 {
     int channel[2];
     if (::pipe(channel) != 0)
@@ -55,8 +61,9 @@ ChildOutcome runUnprivileged(const std::function<void()> &operation)
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(channel[0]);
+        ::alarm(20);
         QByteArray report;
-        if (::geteuid() == 0
+        if (unprivileged && ::geteuid() == 0
             && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
             report = "-1\ncannot become nobody";
         } else {
@@ -82,6 +89,10 @@ ChildOutcome runUnprivileged(const std::function<void()> &operation)
     int status = 0;
     ::waitpid(pid, &status, 0);
     ChildOutcome outcome;
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
+        outcome.number = hung;
+        return outcome;
+    }
     const qsizetype lineEnd = report.indexOf('\n');
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || lineEnd < 0)
         return outcome;
@@ -90,15 +101,14 @@ ChildOutcome runUnprivileged(const std::function<void()> &operation)
     return outcome;
 }
 
-void giveToNobody(const QString &path)
+bool giveToNobody(const QString &path)
 {
-    if (::geteuid() == 0)
-        QVERIFY(::chown(QFile::encodeName(path).constData(), nobody, nobody) == 0);
+    return ::geteuid() != 0 || ::chown(QFile::encodeName(path).constData(), nobody, nobody) == 0;
 }
 
-void setMode(const QString &path, mode_t mode)
+bool setMode(const QString &path, mode_t mode)
 {
-    QVERIFY(::chmod(QFile::encodeName(path).constData(), mode) == 0);
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
 }
 
 mode_t modeOf(const QString &path)
@@ -109,11 +119,156 @@ mode_t modeOf(const QString &path)
     return info.st_mode & 07777;
 }
 
+// What lies at a path, without following a link: "file", "folder", "fifo", "link to TARGET",
+// "device", "absent".
+QString kindOf(const QString &path)
+{
+    struct stat info;
+    const QByteArray name = QFile::encodeName(path);
+    if (::lstat(name.constData(), &info) != 0)
+        return QStringLiteral("absent");
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("link to ") + QFile::symLinkTarget(path);
+    if (S_ISDIR(info.st_mode))
+        return QStringLiteral("folder");
+    if (S_ISFIFO(info.st_mode))
+        return QStringLiteral("fifo");
+    if (S_ISREG(info.st_mode))
+        return QStringLiteral("file");
+    return QStringLiteral("device");
+}
+
+// Things that are no regular file, planted under a name: each leaves a kindOf() behind.
+enum class Plant {
+    Fifo,
+    EmptyFolder,
+    FullFolder,
+    LinkToNull,
+    LinkToFifo,
+    LinkToFolder,
+    LinkToFile
+};
+
+bool plant(Plant what, const QString &path, const QString &elsewhere)
+{
+    const QByteArray name = QFile::encodeName(path);
+    switch (what) {
+    case Plant::Fifo:
+        return ::mkfifo(name.constData(), 0644) == 0;
+    case Plant::EmptyFolder:
+        return QDir().mkdir(path);
+    case Plant::FullFolder:
+        return QDir().mkdir(path) && putBytes(path + QStringLiteral("/inside"), "x");
+    case Plant::LinkToNull:
+        return QFile::link(QStringLiteral("/dev/null"), path);
+    case Plant::LinkToFifo:
+        return ::mkfifo(QFile::encodeName(elsewhere).constData(), 0644) == 0
+                && QFile::link(elsewhere, path);
+    case Plant::LinkToFolder:
+        return QDir().mkdir(elsewhere) && QFile::link(elsewhere, path);
+    case Plant::LinkToFile:
+        return putBytes(elsewhere, "kept\r\n") && QFile::link(elsewhere, path);
+    }
+    return false;
+}
+
+// One system call of the pair's write, by name and by its place among the writer's calls of that
+// name, as strace counts them for an injection.
+struct TracedCall
+{
+    QByteArray name;
+    int ordinal = 0;
+    QByteArray line;
+};
+
+const QByteArray oldScore = "7\r\n";
+const QByteArray oldName = "Ugo\r\n";
+const QByteArray newScore = "8\r\n";
+const QByteArray newName = "Anna\r\n";
+
+bool plantOldPair(const QString &dir)
+{
+    for (const QString &entry : entriesOf(dir))
+        QFile::remove(dir + u'/' + entry);
+    return putBytes(dir + QStringLiteral("/tavrec2.txt"), oldScore)
+            && putBytes(dir + QStringLiteral("/ntavrec2.txt"), oldName);
+}
+
+int runWriter(const QString &dir, const QStringList &strace, const QString &log,
+              const QString &score = QStringLiteral("8"),
+              const QString &name = QStringLiteral("Anna"));
+
+// The files as a write of 5 and "Bea" over the old pair leaves them when it is killed between
+// its two renames: the new score beside the old name, the rest in our helper files.
+const QByteArray stoppedScore = "5\r\n";
+
+bool plantStoppedWrite(const QString &dir, const QString &log)
+{
+    return plantOldPair(dir)
+            && runWriter(dir,
+                         {QStringLiteral("-e"), QStringLiteral("trace=rename"),
+                          QStringLiteral("-e"),
+                          QStringLiteral("inject=rename:signal=SIGKILL:when=2")},
+                         log, QStringLiteral("5"), QStringLiteral("Bea"))
+            == 137
+            && bytesOf(dir + QStringLiteral("/tavrec2.txt")) == stoppedScore
+            && bytesOf(dir + QStringLiteral("/ntavrec2.txt")) == oldName;
+}
+
+// Runs the writer once, under strace with the given arguments when there are any. The trace goes
+// to log; the exit code is the writer's (137 when it was killed).
+int runWriter(const QString &dir, const QStringList &strace, const QString &log,
+              const QString &score, const QString &name)
+{
+    QProcess process;
+    const QStringList writer{RECORDWRITER_PATH, QStringLiteral("--once"), dir, score, name};
+    if (strace.isEmpty())
+        process.start(writer.first(), writer.mid(1));
+    else
+        process.start(QStringLiteral("strace"),
+                      QStringList{QStringLiteral("-o"), log} + strace + writer);
+    if (!process.waitForFinished(60000))
+        return -1;
+    // strace ends itself with the signal that killed the writer.
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : 137;
+}
+
+// Every call the writer makes on the record folder and its files, from a plain traced run over
+// the old pair, or over what a stopped write left.
+QList<TracedCall> callsOnRecords(const QString &dir, bool stopped, const QString &log)
+{
+    QList<TracedCall> calls;
+    if (!(stopped ? plantStoppedWrite(dir, log) : plantOldPair(dir))
+        || runWriter(dir, {QStringLiteral("-y"), QStringLiteral("-e"), QStringLiteral("trace=all")},
+                     log)
+                != 0)
+        return calls;
+    QFile trace(log);
+    if (!trace.open(QIODevice::ReadOnly))
+        return calls;
+    QHash<QByteArray, int> seen;
+    const QByteArray folder = QFile::encodeName(dir);
+    for (const QByteArray &line : trace.readAll().split('\n')) {
+        const qsizetype open = line.indexOf('(');
+        if (open <= 0 || line.startsWith("execve") || line.startsWith("+++"))
+            continue;
+        const QByteArray name = line.left(open);
+        const int ordinal = ++seen[name];
+        if (line.contains(folder))
+            calls.append({name, ordinal, line.left(160)});
+    }
+    return calls;
+}
+
 } // namespace
 
 class TestRecordStore : public QObject
 {
     Q_OBJECT
+
+    // The folder of the fault test: its calls are counted in _data() and injected in the rows.
+    QTemporaryDir m_faultDir;
+    QTemporaryDir m_traces;
 
 private slots:
     void firstStartCreatesEmptyFiles();
@@ -131,8 +286,12 @@ private slots:
     void readingMissingFileRaises();
     void unwritableFileIsLeftAlone_data();
     void unwritableFileIsLeftAlone();
-    void snapshotPutsBackOldBytes_data();
-    void snapshotPutsBackOldBytes();
+    void notRegularFileIsRefused_data();
+    void notRegularFileIsRefused();
+    void pairStaysWhole_data();
+    void pairStaysWhole();
+    void faultAtEveryCallLeavesWholePair_data();
+    void faultAtEveryCallLeavesWholePair();
     void killedWriterLeavesWholeRecords();
     void twoWritersAtOnceLeaveWholeRecords();
 };
@@ -169,7 +328,7 @@ void TestRecordStore::createKeepsExistingBytes()
     QFETCH(QByteArray, before);
     QTemporaryDir tmp;
     const QString path = tmp.filePath("tavrec2.txt");
-    putBytes(path, before);
+    QVERIFY(putBytes(path, before));
 
     Creafiletxt(path);
 
@@ -201,7 +360,7 @@ void TestRecordStore::writeReplacesWholeContent()
     QTemporaryDir tmp;
     const QString path = scoreFilePath(tmp.path() + '/');
     if (before != absent)
-        putBytes(tmp.filePath("tavrec2.txt"), before);
+        QVERIFY(putBytes(tmp.filePath("tavrec2.txt"), before));
 
     Scrivifiletxt(path, text);
 
@@ -215,8 +374,8 @@ void TestRecordStore::writeKeepsModeAndLink()
     QTemporaryDir tmp;
     const QString real = tmp.filePath("kept.txt");
     const QString link = tmp.filePath("tavrec2.txt");
-    putBytes(real, "7\r\n");
-    setMode(real, 0640);
+    QVERIFY(putBytes(real, "7\r\n"));
+    QVERIFY(setMode(real, 0640));
     QVERIFY(QFile::link(real, link));
 
     Scrivifiletxt(link, "8");
@@ -357,21 +516,23 @@ void TestRecordStore::unwritableFileIsLeftAlone()
     const QString file = tmp.filePath("tavrec2.txt");
     const QString path = scoreFilePath(tmp.path() + '/');
     if (before != absent) {
-        putBytes(file, before);
-        setMode(file, mode_t(fileMode));
-        giveToNobody(file);
+        QVERIFY(putBytes(file, before));
+        QVERIFY(setMode(file, mode_t(fileMode)));
+        QVERIFY(giveToNobody(file));
     }
-    giveToNobody(tmp.path());
-    setMode(tmp.path(), mode_t(dirMode));
+    QVERIFY(giveToNobody(tmp.path()));
+    QVERIFY(setMode(tmp.path(), mode_t(dirMode)));
     const QStringList entries = entriesOf(tmp.path());
 
-    const ChildOutcome outcome = runUnprivileged([&] {
-        if (create)
-            Creafiletxt(path);
-        else
-            Scrivifiletxt(path, "8");
-    });
-    setMode(tmp.path(), 0755);
+    const ChildOutcome outcome = runInChild(
+            [&] {
+                if (create)
+                    Creafiletxt(path);
+                else
+                    Scrivifiletxt(path, "8");
+            },
+            true);
+    QVERIFY(setMode(tmp.path(), 0755));
 
     QCOMPARE(outcome.number, number);
     if (number == 0) {
@@ -383,28 +544,264 @@ void TestRecordStore::unwritableFileIsLeftAlone()
     QCOMPARE(entriesOf(tmp.path()), entries);
 }
 
-void TestRecordStore::snapshotPutsBackOldBytes_data()
+void TestRecordStore::notRegularFileIsRefused_data()
 {
-    QTest::addColumn<QByteArray>("before");
-    QTest::newRow("record of 7") << QByteArray("7\r\n");
-    QTest::newRow("empty file") << QByteArray("");
-    QTest::newRow("bytes that are no text") << QByteArray("\xff\xfe\r\n");
-    QTest::newRow("missing file") << absent;
+    QTest::addColumn<int>("what");
+    QTest::addColumn<QString>("operation");
+
+    const QList<std::pair<const char *, Plant>> plants{
+            {"fifo", Plant::Fifo},
+            {"folder", Plant::EmptyFolder},
+            {"link to the null device", Plant::LinkToNull},
+            {"link to a fifo", Plant::LinkToFifo},
+            {"link to a folder", Plant::LinkToFolder},
+    };
+    for (const auto &[plantName, what] : plants) {
+        for (const char *operation : {"create", "read", "write", "write pair"})
+            QTest::addRow("%s, %s", plantName, operation) << int(what) << operation;
+    }
 }
 
-void TestRecordStore::snapshotPutsBackOldBytes()
+// Whatever lies under a record file's name that is no regular file, no operation waits on it or
+// touches it: it raises at once, naming the file, and the thing stays as it was.
+void TestRecordStore::notRegularFileIsRefused()
 {
-    QFETCH(QByteArray, before);
+    QFETCH(int, what);
+    QFETCH(QString, operation);
     QTemporaryDir tmp;
-    const QString file = tmp.filePath("tavrec2.txt");
-    if (before != absent)
-        putBytes(file, before);
+    QTemporaryDir elsewhere;
+    const QString dir = tmp.path() + u'/';
+    const QString score = tmp.filePath("tavrec2.txt");
+    QVERIFY(plant(Plant(what), score, elsewhere.filePath("target")));
+    QVERIFY(putBytes(tmp.filePath("ntavrec2.txt"), oldName));
+    const QString kindBefore = kindOf(score);
+    const QStringList entries = entriesOf(tmp.path());
 
-    const auto snapshot = recordSnapshot(file);
-    Scrivifiletxt(file, "12");
-    restoreRecord(file, snapshot);
+    const ChildOutcome outcome = runInChild([&] {
+        if (operation == "create")
+            Creafiletxt(scoreFilePath(dir));
+        else if (operation == "read")
+            Leggifiletxt(scoreFilePath(dir));
+        else if (operation == "write")
+            Scrivifiletxt(scoreFilePath(dir), "8");
+        else
+            writeRecordPair(scoreFilePath(dir), "8", nameFilePath(dir), "Anna");
+    });
 
-    QCOMPARE(bytesOf(file), before);
+    QVERIFY2(outcome.number != hung, "the operation waited");
+    QCOMPARE(outcome.number, int(RuntimeError::PathFileAccess));
+    QVERIFY2(outcome.detail.startsWith(score + ": "), qPrintable(outcome.detail));
+    QCOMPARE(kindOf(score), kindBefore);
+    QCOMPARE(bytesOf(tmp.filePath("ntavrec2.txt")), oldName);
+    QCOMPARE(entriesOf(tmp.path()), entries);
+    if (Plant(what) == Plant::LinkToFolder)
+        QCOMPARE(entriesOf(elsewhere.filePath("target")), QStringList());
+}
+
+void TestRecordStore::pairStaysWhole_data()
+{
+    QTest::addColumn<QString>("broken"); // the name that something is done to
+    QTest::addColumn<int>("what"); // a Plant there, or -1
+    QTest::addColumn<int>("fileMode"); // else that mode for the file there, or 0
+    QTest::addColumn<int>("dirMode"); // and that mode for the folder
+    QTest::addColumn<int>("number"); // 0 when the new pair is written
+    QTest::addColumn<QString>("named"); // the name the error box names
+
+    const int none = -1;
+    // Proves the writer can write here at all, as nobody too.
+    QTest::newRow("nothing wrong") << "tavrec2.txt" << none << 0 << 0755 << 0 << "";
+    QTest::newRow("read-only score file")
+            << "tavrec2.txt" << none << 0444 << 0755 << 70 << "tavrec2.txt";
+    QTest::newRow("read-only name file")
+            << "ntavrec2.txt" << none << 0444 << 0755 << 70 << "ntavrec2.txt";
+    QTest::newRow("read-only folder") << "tavrec2.txt" << none << 0 << 0555 << 70 << "tavrec2.txt";
+    QTest::newRow("folder that cannot be listed") << "tavrec2.txt" << none << 0 << 0300 << 0 << "";
+    QTest::newRow("name file is a folder")
+            << "ntavrec2.txt" << int(Plant::EmptyFolder) << 0 << 0755 << 75 << "ntavrec2.txt";
+    QTest::newRow("name file is a fifo")
+            << "ntavrec2.txt" << int(Plant::Fifo) << 0 << 0755 << 75 << "ntavrec2.txt";
+    QTest::newRow("name file links to the null device")
+            << "ntavrec2.txt" << int(Plant::LinkToNull) << 0 << 0755 << 75 << "ntavrec2.txt";
+    const QList<std::pair<const char *, Plant>> leftovers{
+            {"fifo", Plant::Fifo},
+            {"empty folder", Plant::EmptyFolder},
+            {"link to a file", Plant::LinkToFile},
+            {"link to a fifo", Plant::LinkToFifo},
+    };
+    for (const char *helper :
+         {"tavrec2.txt.new", "ntavrec2.txt.new", "tavrec2.txt.old", "ntavrec2.txt.old"}) {
+        for (const auto &[plantName, what] : leftovers)
+            QTest::addRow("%s left as %s", plantName, helper)
+                    << helper << int(what) << 0 << 0755 << 0 << "";
+        QTest::addRow("folder with a file in it left as %s", helper)
+                << helper << int(Plant::FullFolder) << 0 << 0755 << 75 << helper;
+    }
+}
+
+// The pair is written as one: either both new files are in place, or the old pair is as it was
+// and the error box names what stopped it. Nothing ever waits on a file that is no regular file,
+// and what is left under our helper names is cleared or named.
+void TestRecordStore::pairStaysWhole()
+{
+    QFETCH(QString, broken);
+    QFETCH(int, what);
+    QFETCH(int, fileMode);
+    QFETCH(int, dirMode);
+    QFETCH(int, number);
+    QFETCH(QString, named);
+
+    QTemporaryDir tmp;
+    QTemporaryDir elsewhere;
+    const QString dir = tmp.path() + u'/';
+    const QString score = tmp.filePath("tavrec2.txt");
+    const QString name = tmp.filePath("ntavrec2.txt");
+    const QString brokenPath = tmp.filePath(broken);
+    QVERIFY(putBytes(score, oldScore));
+    QVERIFY(putBytes(name, oldName));
+    if (what >= 0) {
+        QFile::remove(brokenPath);
+        QVERIFY(plant(Plant(what), brokenPath, elsewhere.filePath("target")));
+    }
+    if (fileMode)
+        QVERIFY(setMode(brokenPath, mode_t(fileMode)));
+    for (const QString &entry : entriesOf(tmp.path()))
+        QVERIFY(giveToNobody(tmp.filePath(entry)));
+    QVERIFY(giveToNobody(tmp.path()));
+    QVERIFY(setMode(tmp.path(), mode_t(dirMode)));
+    const QString kindBefore = kindOf(brokenPath);
+    const QStringList entries = entriesOf(tmp.path());
+
+    const ChildOutcome outcome = runInChild(
+            [&] { writeRecordPair(scoreFilePath(dir), "8", nameFilePath(dir), "Anna"); }, true);
+    QVERIFY(setMode(tmp.path(), 0755));
+
+    QVERIFY2(outcome.number != hung, "the write waited");
+    QCOMPARE(outcome.number, number);
+    if (number == 0) {
+        QCOMPARE(bytesOf(score), newScore);
+        QCOMPARE(bytesOf(name), newName);
+        QCOMPARE(entriesOf(tmp.path()), QStringList({"ntavrec2.txt", "tavrec2.txt"}));
+        // A link left under a helper name is taken away, never written through.
+        if (Plant(what) == Plant::LinkToFile)
+            QCOMPARE(bytesOf(elsewhere.filePath("target")), QByteArray("kept\r\n"));
+        if (Plant(what) == Plant::LinkToFifo)
+            QCOMPARE(kindOf(elsewhere.filePath("target")), QStringLiteral("fifo"));
+        return;
+    }
+    QVERIFY2(outcome.detail.startsWith(tmp.filePath(named) + ": "), qPrintable(outcome.detail));
+    QCOMPARE(bytesOf(score), oldScore);
+    if (broken != "ntavrec2.txt" || what < 0)
+        QCOMPARE(bytesOf(name), oldName);
+    QCOMPARE(kindOf(brokenPath), kindBefore);
+    QCOMPARE(entriesOf(tmp.path()), entries);
+}
+
+void TestRecordStore::faultAtEveryCallLeavesWholePair_data()
+{
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<QByteArray>("call");
+    QTest::addColumn<int>("ordinal");
+    QTest::addColumn<QByteArray>("fault");
+    QTest::addColumn<bool>("lastRename");
+
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        QSKIP("strace is not installed (package strace)");
+    // A container may forbid tracing altogether.
+    if (QProcess::execute(
+                QStringLiteral("strace"),
+                {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")})
+        != 0)
+        QSKIP("strace cannot trace here");
+    QVERIFY(m_faultDir.isValid() && m_traces.isValid());
+    for (const bool stopped : {false, true}) {
+        const QList<TracedCall> calls
+                = callsOnRecords(m_faultDir.path(), stopped, m_traces.filePath("plain.strace"));
+        QVERIFY2(calls.size() > 20, "a plain traced run found too few calls on the record files");
+        qsizetype lastRename = -1;
+        for (qsizetype i = 0; i < calls.size(); ++i) {
+            if (calls[i].name == "rename")
+                lastRename = i;
+        }
+        QVERIFY(lastRename >= 0);
+        for (qsizetype i = 0; i < calls.size(); ++i) {
+            const TracedCall &call = calls[i];
+            for (const char *fault : {"SIGKILL", "EIO", "ENOSPC", "EACCES", "EROFS", "EINTR"})
+                QTest::addRow("%s%02d %s #%d, %s", stopped ? "after a stopped write, " : "",
+                              int(i + 1), call.name.constData(), call.ordinal, fault)
+                        << stopped << call.name << call.ordinal << QByteArray(fault)
+                        << (i == lastRename);
+        }
+    }
+}
+
+// Each system call that writing the pair makes on the record folder, stopped by a kill or failed
+// with an error, in turn; over the old pair, and over what a write killed between its renames
+// left. After each the pair is the old one or the new one, each file whole, by the time the next
+// start reads it (a kill just before the last rename leaves the new score beside the old name,
+// which is the one call no two-file write can close; the start puts the old score back); and the
+// next write and read work and leave nothing behind.
+void TestRecordStore::faultAtEveryCallLeavesWholePair()
+{
+    QFETCH(bool, stopped);
+    QFETCH(QByteArray, call);
+    QFETCH(int, ordinal);
+    QFETCH(QByteArray, fault);
+    QFETCH(bool, lastRename);
+
+    const QString dir = m_faultDir.path();
+    const QString score = m_faultDir.filePath("tavrec2.txt");
+    const QString name = m_faultDir.filePath("ntavrec2.txt");
+    const QString log = m_traces.filePath("fault.strace");
+    QVERIFY(stopped ? plantStoppedWrite(dir, log) : plantOldPair(dir));
+
+    const bool kill = fault == "SIGKILL";
+    const QString injection
+            = QStringLiteral("inject=%1:%2=%3:when=%4")
+                      .arg(QString::fromLatin1(call),
+                           kill ? QStringLiteral("signal") : QStringLiteral("error"),
+                           QString::fromLatin1(fault))
+                      .arg(ordinal);
+    const int exitCode = runWriter(dir,
+                                   {QStringLiteral("-e"), QStringLiteral("trace=") + call,
+                                    QStringLiteral("-e"), injection},
+                                   log);
+    const QByteArray trace = bytesOf(log);
+    QVERIFY2(trace.contains(kill ? "killed by SIGKILL" : "(INJECTED)"), trace.constData());
+
+    using Pair = std::pair<QByteArray, QByteArray>;
+    const Pair oldPair{oldScore, oldName};
+    const Pair newPair{newScore, newName};
+    const Pair onDisk{bytesOf(score), bytesOf(name)};
+    const QByteArray shown = (onDisk.first + " | " + onDisk.second).toPercentEncoding(" |");
+    QList<Pair> allowed{oldPair, newPair};
+    if (stopped)
+        allowed.append({stoppedScore, oldName});
+    if (kill && lastRename)
+        allowed.append({newScore, oldName});
+    if (exitCode == 0)
+        QVERIFY2(!kill && onDisk == newPair, shown.constData());
+    else
+        QCOMPARE(exitCode, kill ? 137 : 1);
+    QVERIFY2(allowed.contains(onDisk), shown.constData());
+    const QSet<QString> ours{"tavrec2.txt",      "ntavrec2.txt",    "tavrec2.txt.new",
+                             "ntavrec2.txt.new", "tavrec2.txt.old", "ntavrec2.txt.old"};
+    for (const QString &entry : entriesOf(dir))
+        QVERIFY2(ours.contains(entry), qPrintable(entry));
+
+    // The next game starts as start-up does, and finds a whole pair: the new one only if it was
+    // all in place.
+    const QString recordDir = dir + u'/';
+    const Pair expected = onDisk == newPair ? newPair : oldPair;
+    settleRecordPair(scoreFilePath(recordDir), nameFilePath(recordDir));
+    Creafiletxt(scoreFilePath(recordDir));
+    Creafiletxt(nameFilePath(recordDir));
+    QCOMPARE(Leggifiletxt(scoreFilePath(recordDir)), QString::fromUtf8(expected.first));
+    QCOMPARE(Leggifiletxt(nameFilePath(recordDir)), QString::fromUtf8(expected.second));
+    // And writes its own record over it.
+    QCOMPARE(runWriter(dir, {}, log, QStringLiteral("9"), QStringLiteral("Ada")), 0);
+    QCOMPARE(Leggifiletxt(scoreFilePath(recordDir)), QStringLiteral("9\r\n"));
+    QCOMPARE(Leggifiletxt(nameFilePath(recordDir)), QStringLiteral("Ada\r\n"));
+    QCOMPARE(entriesOf(dir), QStringList({"ntavrec2.txt", "tavrec2.txt"}));
 }
 
 void TestRecordStore::killedWriterLeavesWholeRecords()
@@ -412,12 +809,14 @@ void TestRecordStore::killedWriterLeavesWholeRecords()
     QTemporaryDir tmp;
     const QString score = tmp.filePath("tavrec2.txt");
     const QString name = tmp.filePath("ntavrec2.txt");
-    putBytes(score, "7\r\n");
-    putBytes(name, "Zo\xc3\xab\r\n");
+    QVERIFY(putBytes(score, "7\r\n"));
+    QVERIFY(putBytes(name, "Zo\xc3\xab\r\n"));
     const QSet<QByteArray> scores{"7\r\n", "12\r\n"};
     const QSet<QByteArray> names{"Zo\xc3\xab\r\n", "Niccol\xc3\xb2\r\n"};
-    const QSet<QString> allowed{"tavrec2.txt", "ntavrec2.txt", "tavrec2.txt.new",
-                                "ntavrec2.txt.new"};
+    const QHash<QByteArray, QByteArray> pairs{{"7\r\n", "Zo\xc3\xab\r\n"},
+                                              {"12\r\n", "Niccol\xc3\xb2\r\n"}};
+    const QSet<QString> allowed{"tavrec2.txt",      "ntavrec2.txt",    "tavrec2.txt.new",
+                                "ntavrec2.txt.new", "tavrec2.txt.old", "ntavrec2.txt.old"};
 
     QRandomGenerator random(20261222);
     QSet<QByteArray> seenScores;
@@ -441,6 +840,12 @@ void TestRecordStore::killedWriterLeavesWholeRecords()
             QVERIFY2(allowed.contains(entry), qPrintable(entry));
         if (entries.size() > 2)
             ++leftovers;
+        // As the next start finds them: one record's score never beside the other's name.
+        settleRecordPair(score, name);
+        const QByteArray settledScore = bytesOf(score);
+        const QByteArray settledName = bytesOf(name);
+        QVERIFY2(pairs.value(settledScore) == settledName,
+                 (settledScore + " | " + settledName).toPercentEncoding(" |").constData());
     }
     qInfo("%d of 200 kills left a half-written temporary file behind", leftovers);
     QCOMPARE(seenScores, scores);
@@ -457,7 +862,7 @@ void TestRecordStore::twoWritersAtOnceLeaveWholeRecords()
 {
     QTemporaryDir tmp;
     const QString score = tmp.filePath("tavrec2.txt");
-    putBytes(score, "7\r\n");
+    QVERIFY(putBytes(score, "7\r\n"));
     const QSet<QByteArray> scores{"7\r\n", "12\r\n"};
 
     QProcess first;

@@ -104,8 +104,10 @@ void StartupTest::firstStartCreatesEmptyFiles()
 void StartupTest::showsRecordAsStored()
 {
     GameWindow game;
-    RecordFiles::putBytes(game.platform.recordDir + QStringLiteral("/tavrec2.txt"), "12\r\n");
-    RecordFiles::putBytes(game.platform.recordDir + QStringLiteral("/ntavrec2.txt"), "Zoë\r\n");
+    QVERIFY(RecordFiles::putBytes(game.platform.recordDir + QStringLiteral("/tavrec2.txt"),
+                                  "12\r\n"));
+    QVERIFY(RecordFiles::putBytes(game.platform.recordDir + QStringLiteral("/ntavrec2.txt"),
+                                  "Zoë\r\n"));
     QVERIFY(game.start());
     QCOMPARE(game.label("lblpunti"), QStringLiteral("12\r\n"));
     QCOMPARE(game.label("lblnome"), QStringLiteral("Zoë\r\n"));

@@ -1,0 +1,29 @@
+#include "app/tavola.h"
+
+#include "app/gamelabel.h"
+#include "app/texts.h"
+#include "platform/numbers.h"
+#include "record/gameend.h"
+
+void Tavola::exitClicked()
+{
+    CheckRecordAndQuit();
+}
+
+void Tavola::FinishGame()
+{
+    m_gameEnding = true;
+    messageBox(QString::fromUtf16(Texts::farewell) + formatPlain(m_state.secondsBudget),
+               BoxButtons::Ok, BoxIcon::None, BoxButton::Ok,
+               QString::fromUtf16(Texts::farewellTitle) + m_platform.todayShortDate());
+    CheckRecordAndQuit();
+}
+
+void Tavola::CheckRecordAndQuit()
+{
+    m_gameEnding = true;
+    if (saveRecordIfBeaten(
+                {lblpunti->text(), lblScore->text(), lblnome1->text(), m_state.recordDir}))
+        messageBox(QString::fromUtf16(Texts::newRecord));
+    endProgram(0);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+// The record files' Win32 calls in plain C++, without Qt, so that they build and are tested with
+// a bare MinGW compiler; recordfile_win.cpp wraps them for the rest of the game. Paths are whole
+// Windows paths; bytes go to and come from the files unchanged.
+
+#include <string>
+#include <vector>
+
+namespace WinRecord {
+
+// What went wrong: a system error code (or one of ours below) and the file it concerns; no code
+// when nothing did. detail adds what else failed on the way, one line each.
+struct Failure
+{
+    unsigned long code = 0;
+    std::wstring path;
+    std::wstring detail;
+
+    explicit operator bool() const { return code != 0; }
+};
+
+// Our own codes, with the customer bit set so that they meet no system code: a name that leads
+// to a folder, or to anything else that is no file on a disk.
+constexpr unsigned long isFolder = 0x20000001;
+constexpr unsigned long notRegular = 0x20000002;
+
+// The system's words for a code, or ours.
+std::wstring reason(unsigned long code);
+
+Failure readAll(const std::wstring &path, std::string &bytes);
+// Creates the file empty when it is missing; an existing file keeps its bytes.
+Failure createIfMissing(const std::wstring &path);
+
+struct Replacement
+{
+    std::wstring path;
+    std::string bytes;
+};
+
+// Every new content written beside its file and flushed before the first file is replaced; the
+// files then replaced one right after the other, the earlier ones put back when a later one
+// fails. A file that is read-only or open in another program is not replaced.
+Failure replaceWhole(const std::vector<Replacement> &files);
+
+// Puts right what a replaceWhole of these files left when it was stopped between replacements.
+Failure settle(const std::vector<std::wstring> &paths);
+
+} // namespace WinRecord

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The record files on disk. Each call opens and closes what it needs, retries what a signal
+// interrupted, and raises RuntimeError naming the file as the player knows it (no doubled
+// separator) with the system's reason. Only a regular file, or a link that leads to one, is ever
+// read or written: anything else (a folder, a fifo, a device) is refused at once, without
+// waiting on it and without touching it.
+namespace RecordFile {
+
+// The file's bytes, all of them.
+QByteArray readAll(const QString &path);
+
+// Creates the file empty when it is missing; an existing file keeps its bytes.
+void createIfMissing(const QString &path);
+
+struct Replacement
+{
+    QString path;
+    QByteArray bytes;
+};
+
+// Gives each file its new bytes, all of them or none. Every new content is written whole and on
+// disk before the first file is replaced, so the replacements follow each other directly; when a
+// later one fails, the earlier ones are put back, and a stop between them is put right by
+// settle(). A file that is a link keeps being one: its target gets the bytes. A file that its
+// owner made read-only is not replaced. An error once every file is replaced (making that
+// durable) still raises, the new contents in place.
+void replaceWhole(const QList<Replacement> &files);
+
+// Finishes what a replaceWhole of these files left when the program was stopped in the middle
+// of it (killed, or the machine gone): the files then are all old or all new again. Does nothing,
+// at the cost of a look, when no write was stopped; waits for a write under way.
+void settle(const QStringList &paths);
+
+} // namespace RecordFile

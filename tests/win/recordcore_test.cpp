@@ -1,0 +1,302 @@
+// The Windows record file core (platform/recordcore_win.cpp) on a real Win32, without Qt: files
+// created, read and replaced byte for byte, the pair replaced as one, files that are read-only,
+// open in another program or no file at all left alone, leftovers of ours cleared, and a write
+// stopped between its replacements put right.
+//
+//   recordcore_test.exe
+//
+// Prints one line per check and "N passed, M failed" last; exits 1 when a check failed.
+
+#include "platform/recordcore_win.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int passed = 0;
+int failed = 0;
+
+// For messages only: the system's texts may hold letters the console cannot show.
+std::string ascii(const std::wstring &text)
+{
+    std::string result;
+    for (wchar_t c : text)
+        result += c >= 32 && c < 127 ? char(c) : '?';
+    return result;
+}
+
+void check(const std::string &name, bool ok, const std::string &detail = std::string())
+{
+    if (ok) {
+        ++passed;
+        std::printf("PASS: %s\n", name.c_str());
+    } else {
+        ++failed;
+        std::printf("FAIL: %s%s%s\n", name.c_str(), detail.empty() ? "" : ": ", detail.c_str());
+    }
+}
+
+std::string describe(const WinRecord::Failure &failure)
+{
+    if (!failure)
+        return "no failure";
+    return "code " + std::to_string(failure.code) + " on " + ascii(failure.path) + ": "
+            + ascii(WinRecord::reason(failure.code));
+}
+
+const std::string absent = "<absent>";
+
+std::string bytesOf(const fs::path &path)
+{
+    std::error_code error;
+    if (!fs::is_regular_file(path, error))
+        return absent;
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+bool putBytes(const fs::path &path, const std::string &bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), std::streamsize(bytes.size()));
+    return bool(file);
+}
+
+std::set<std::string> entriesOf(const fs::path &folder)
+{
+    std::set<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::string listed(const std::set<std::string> &names)
+{
+    std::string text;
+    for (const std::string &name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return "{" + text + "}";
+}
+
+// A folder of its own per check, with the old pair in it.
+struct Records
+{
+    fs::path folder;
+    fs::path score;
+    fs::path name;
+
+    explicit Records(const fs::path &root, const std::string &check)
+        : folder(root / check), score(folder / "tavrec2.txt"), name(folder / "ntavrec2.txt")
+    {
+        fs::create_directories(folder);
+        putBytes(score, "7\r\n");
+        putBytes(name, "Ugo\r\n");
+    }
+    WinRecord::Failure writePair(const std::string &newScore = "8\r\n",
+                                 const std::string &newName = "Anna\r\n") const
+    {
+        return WinRecord::replaceWhole({{score.wstring(), newScore}, {name.wstring(), newName}});
+    }
+    bool isOld() const { return bytesOf(score) == "7\r\n" && bytesOf(name) == "Ugo\r\n"; }
+    bool isNew() const { return bytesOf(score) == "8\r\n" && bytesOf(name) == "Anna\r\n"; }
+    bool onlyThePair() const
+    {
+        return entriesOf(folder) == std::set<std::string>{"ntavrec2.txt", "tavrec2.txt"};
+    }
+    std::string state() const
+    {
+        return "score " + bytesOf(score) + ", name " + bytesOf(name) + ", entries "
+                + listed(entriesOf(folder));
+    }
+};
+
+void singleFileChecks(const fs::path &root)
+{
+    const fs::path folder = root / "single";
+    fs::create_directories(folder);
+    const fs::path file = folder / "tavrec2.txt";
+
+    WinRecord::Failure result = WinRecord::createIfMissing(file.wstring());
+    check("a missing file is created empty", !result && bytesOf(file).empty(), describe(result));
+    putBytes(file, "1\r\n2\r\n\xff");
+    result = WinRecord::createIfMissing(file.wstring());
+    check("an existing file keeps its bytes", !result && bytesOf(file) == "1\r\n2\r\n\xff",
+          describe(result));
+
+    result = WinRecord::replaceWhole({{file.wstring(), "12\r\n"}});
+    check("a shorter content leaves nothing of the old one", !result && bytesOf(file) == "12\r\n",
+          describe(result) + ", " + bytesOf(file));
+    check("nothing but the file is left", entriesOf(folder) == std::set<std::string>{"tavrec2.txt"},
+          listed(entriesOf(folder)));
+
+    std::string bytes = "?";
+    result = WinRecord::readAll(file.wstring(), bytes);
+    check("the file reads back whole", !result && bytes == "12\r\n", describe(result));
+    // The game builds its paths with the separator doubled.
+    result = WinRecord::readAll((folder.wstring() + L"\\") + L"\\tavrec2.txt", bytes);
+    check("a doubled separator reads the same file", !result && bytes == "12\r\n",
+          describe(result));
+
+    result = WinRecord::readAll((folder / "missing.txt").wstring(), bytes);
+    check("a missing file fails as not found", result.code == ERROR_FILE_NOT_FOUND,
+          describe(result));
+    fs::create_directories(folder / "afolder");
+    result = WinRecord::readAll((folder / "afolder").wstring(), bytes);
+    check("a folder is not read", result.code == WinRecord::isFolder, describe(result));
+    result = WinRecord::createIfMissing((folder / "afolder").wstring());
+    check("a folder is not created over", result.code == WinRecord::isFolder, describe(result));
+}
+
+void pairChecks(const fs::path &root)
+{
+    {
+        const Records records(root, "pair");
+        const WinRecord::Failure result = records.writePair();
+        check("the pair is replaced", !result && records.isNew() && records.onlyThePair(),
+              describe(result) + "; " + records.state());
+    }
+    {
+        const Records records(root, "read-only name");
+        SetFileAttributesW(records.name.c_str(), FILE_ATTRIBUTE_READONLY);
+        const WinRecord::Failure result = records.writePair();
+        SetFileAttributesW(records.name.c_str(), FILE_ATTRIBUTE_NORMAL);
+        check("a read-only name file stops the pair, naming it",
+              result.code == ERROR_ACCESS_DENIED && result.path == records.name.wstring(),
+              describe(result));
+        check("... and the old pair stays, with nothing else",
+              records.isOld() && records.onlyThePair(), records.state());
+    }
+    {
+        const Records records(root, "open name");
+        HANDLE other = CreateFileW(records.name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+        const WinRecord::Failure result = records.writePair();
+        CloseHandle(other);
+        check("a name file open in another program stops the pair",
+              other != INVALID_HANDLE_VALUE && result.code == ERROR_SHARING_VIOLATION
+                      && result.path == records.name.wstring(),
+              describe(result));
+        check("... and the old pair stays", records.isOld() && records.onlyThePair(),
+              records.state());
+    }
+    {
+        const Records records(root, "folder name");
+        fs::remove(records.name);
+        fs::create_directories(records.name);
+        const WinRecord::Failure result = records.writePair();
+        check("a folder as the name file stops the pair",
+              result.code == WinRecord::isFolder && result.path == records.name.wstring(),
+              describe(result));
+        check("... and the score stays",
+              bytesOf(records.score) == "7\r\n" && fs::is_directory(records.name), records.state());
+    }
+    {
+        const Records records(root, "leftover folder");
+        fs::create_directories(records.folder / "tavrec2.txt.new");
+        fs::create_directories(records.folder / "ntavrec2.txt.old");
+        const WinRecord::Failure result = records.writePair();
+        check("empty folders left under our helper names are cleared",
+              !result && records.isNew() && records.onlyThePair(),
+              describe(result) + "; " + records.state());
+    }
+    {
+        const Records records(root, "leftover full folder");
+        fs::create_directories(records.folder / "ntavrec2.txt.new");
+        putBytes(records.folder / "ntavrec2.txt.new" / "inside", "x");
+        const WinRecord::Failure result = records.writePair();
+        check("a folder with a file in it under our temporary's name is named",
+              result && result.path == (records.folder / "ntavrec2.txt.new").wstring(),
+              describe(result));
+        check("... and the old pair stays", records.isOld(), records.state());
+    }
+}
+
+// What a write killed between its two replacements leaves: the new score in place, both old
+// files kept under our names, the new name still beside its file.
+void plantStoppedWrite(const Records &records, bool bothReplaced)
+{
+    CreateHardLinkW((records.folder / "tavrec2.txt.old").c_str(), records.score.c_str(), nullptr);
+    CreateHardLinkW((records.folder / "ntavrec2.txt.old").c_str(), records.name.c_str(), nullptr);
+    putBytes(records.folder / "tavrec2.txt.new", "8\r\n");
+    putBytes(records.folder / "ntavrec2.txt.new", "Anna\r\n");
+    MoveFileExW((records.folder / "tavrec2.txt.new").c_str(), records.score.c_str(),
+                MOVEFILE_REPLACE_EXISTING);
+    if (bothReplaced)
+        MoveFileExW((records.folder / "ntavrec2.txt.new").c_str(), records.name.c_str(),
+                    MOVEFILE_REPLACE_EXISTING);
+}
+
+void stoppedWriteChecks(const fs::path &root)
+{
+    {
+        const Records records(root, "stopped between");
+        plantStoppedWrite(records, false);
+        check("a stopped write leaves the new score beside the old name",
+              bytesOf(records.score) == "8\r\n" && bytesOf(records.name) == "Ugo\r\n",
+              records.state());
+        const WinRecord::Failure result
+                = WinRecord::settle({records.score.wstring(), records.name.wstring()});
+        check("settling puts the old score back", !result && records.isOld(),
+              describe(result) + "; " + records.state());
+        check("... and leaves nothing else", records.onlyThePair(), records.state());
+    }
+    {
+        const Records records(root, "stopped after");
+        plantStoppedWrite(records, true);
+        const WinRecord::Failure result
+                = WinRecord::settle({records.score.wstring(), records.name.wstring()});
+        check("a write stopped after both replacements keeps the new pair",
+              !result && records.isNew() && records.onlyThePair(),
+              describe(result) + "; " + records.state());
+    }
+    {
+        const Records records(root, "stopped then written");
+        plantStoppedWrite(records, false);
+        const WinRecord::Failure result = records.writePair("9\r\n", "Ada\r\n");
+        check("the next write over a stopped one writes its own pair",
+              !result && bytesOf(records.score) == "9\r\n" && bytesOf(records.name) == "Ada\r\n"
+                      && records.onlyThePair(),
+              describe(result) + "; " + records.state());
+    }
+    {
+        const Records records(root, "nothing stopped");
+        const WinRecord::Failure result
+                = WinRecord::settle({records.score.wstring(), records.name.wstring()});
+        check("settling a pair that was not stopped changes nothing",
+              !result && records.isOld() && records.onlyThePair(), records.state());
+    }
+}
+
+} // namespace
+
+int main()
+{
+    std::error_code error;
+    const fs::path root = fs::temp_directory_path(error)
+            / ("contarella-records-" + std::to_string(GetCurrentProcessId()));
+    if (!error)
+        fs::create_directories(root, error);
+    if (error) {
+        check("a temporary folder", false, error.message());
+    } else {
+        singleFileChecks(root);
+        pairChecks(root);
+        stoppedWriteChecks(root);
+        fs::remove_all(root, error);
+        if (error)
+            std::printf("note: %s was left behind: %s\n", root.string().c_str(),
+                        error.message().c_str());
+    }
+    std::printf("%d passed, %d failed\n", passed, failed);
+    return failed == 0 ? 0 : 1;
+}
