@@ -1,5 +1,6 @@
 #include "app/tavola.h"
 
+#include "app/announcer.h"
 #include "app/answerbox.h"
 #include "app/canvas.h"
 #include "app/gamelabel.h"
@@ -138,16 +139,11 @@ void Tavola::ensureBuilt()
                       4, 4));
 
     // Three entries that only tell, then the new game.
-    QMenu *table = menuBar()->addMenu(QStringLiteral("Tabellina del 2"));
+    QMenu *table = menuBar()->addMenu(text(Texts::tableMenu));
     table->setObjectName(QStringLiteral("mnuTabellina"));
-    table->addAction(QStringLiteral("Scrivi il risultato e premi Invio"))
-            ->setObjectName(QStringLiteral("mnuIstruzioni"));
-    menuBar()
-            ->addAction(QStringLiteral("Cinque minuti"))
-            ->setObjectName(QStringLiteral("mnuTempo"));
-    menuBar()
-            ->addAction(QStringLiteral("Batti il record"))
-            ->setObjectName(QStringLiteral("mnuRecord"));
+    table->addAction(text(Texts::instructionsMenu))->setObjectName(QStringLiteral("mnuIstruzioni"));
+    menuBar()->addAction(text(Texts::timeMenu))->setObjectName(QStringLiteral("mnuTempo"));
+    menuBar()->addAction(text(Texts::recordMenu))->setObjectName(QStringLiteral("mnuRecord"));
     Next = menuBar()->addAction(text(Texts::newGameMenu));
     Next->setObjectName(QStringLiteral("Next"));
     connect(Next, &QAction::triggered, this, [this] { guarded([this] { newGameClicked(); }); });
@@ -318,19 +314,22 @@ void Tavola::buildControls()
           {true, false, false, true, {}, yellow, face(Face::SansSerif, 24, false)});
 
     // What a screen reader says of each control.
-    const std::pair<QWidget *, const char *> descriptions[] = {
-            {lblNum1, "primo fattore"},     {lblNum2, "secondo fattore"},
-            {txtAnswer, "risultato"},       {lblMessage, "giudizio"},
-            {lblconto, "tempo restante"},   {lblScore, "risposte esatte"},
-            {lblScore1, "risposte errate"}, {lblScore2, "risposte totali"},
-            {cmdNext, "nuovo calcolo"},     {cmdExit, "esci dal gioco"},
-            {lblnome1, "sfidante"},         {lblnome, "chi detiene il record"},
-            {lblpunti, "punti del record"},
+    const std::pair<QWidget *, const char16_t *> descriptions[] = {
+            {lblNum1, Texts::firstFactorDescription},   {lblNum2, Texts::secondFactorDescription},
+            {txtAnswer, Texts::answerDescription},      {lblMessage, Texts::verdictDescription},
+            {lblconto, Texts::clockDescription},        {lblScore, Texts::rightCountDescription},
+            {lblScore1, Texts::wrongCountDescription},  {lblScore2, Texts::totalCountDescription},
+            {cmdNext, Texts::nextDescription},          {cmdExit, Texts::exitDescription},
+            {lblnome1, Texts::playerDescription},       {lblnome, Texts::recordNameDescription},
+            {lblpunti, Texts::recordPointsDescription},
     };
     for (const auto &[widget, description] : descriptions)
-        widget->setAccessibleDescription(QString::fromUtf8(description));
+        widget->setAccessibleDescription(text(description));
     // Labels and buttons are named by their text; the box has none of its own.
-    txtAnswer->setAccessibleName(QStringLiteral("Risultato"));
+    txtAnswer->setAccessibleName(text(Texts::answerName));
+    // A screen reader does not speak a label's new text unless it has the focus, so the
+    // question, the verdict and the time left are announced.
+    m_announcer = new Announcer(m_canvas);
 
     bindEvents();
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class Announcer;
 class AnswerBox;
 class Canvas;
 class GameLabel;
@@ -89,6 +90,8 @@ private:
     bool m_activationPending = false;
     bool m_gameEnding = false;
     bool m_ended = false;
+    // The record line is told with the first question of each game.
+    bool m_recordUntold = false;
 
     Canvas *m_canvas = nullptr;
     QTimer *Timer1 = nullptr;
@@ -116,4 +119,5 @@ private:
     GameLabel *Label13 = nullptr;
     GameLabel *lblpunti = nullptr;
     QAction *Next = nullptr;
+    Announcer *m_announcer = nullptr;
 };
