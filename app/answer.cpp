@@ -45,7 +45,9 @@ void Tavola::judgeAnswer()
     lblScore->setText(formatPlain(m_state.correctCount));
     lblScore2->setText(formatPlain(checkedAdd16(m_state.correctCount, m_state.wrongCount)));
     cmdNext->setEnabled(true);
-    // As after Tab, so the button shows its focus ring: a child sees where Enter goes.
+    // As after Tab, so the button shows its focus ring: a child sees where Enter goes. A click
+    // of the mouse takes the rings away again, as Qt does.
+    setAttribute(Qt::WA_KeyboardFocusChange);
     cmdNext->setFocus(Qt::TabFocusReason);
     // After the focus, which a screen reader speaks first and this then cuts short.
     m_announcer->announce(spokenVerdict(lblMessage->text(), lblScore->text(), lblScore1->text(),

@@ -94,6 +94,10 @@ Tavola::Tavola(Platform &platform, QWidget *parent) : QMainWindow(parent), m_pla
 {
     setObjectName(QStringLiteral("Tavola"));
     setWindowTitle(text(Texts::caption));
+    // Every box shows the game's icon, the name prompt and the greeting before the window too;
+    // the window takes it from there.
+    QApplication::setWindowIcon(
+            QIcon(renderPicture(QStringLiteral(":/assets/pictures/icon.svg"), {48, 48}, 2)));
     createTimer();
 
     const auto px = [this](int twips) { return qRound(twips * logicalDpiX() / 1440.0); };
@@ -133,7 +137,6 @@ void Tavola::ensureBuilt()
 {
     if (m_canvas)
         return;
-    setWindowIcon(QIcon(renderPicture(QStringLiteral(":/assets/pictures/icon.svg"), {48, 48}, 2)));
     setCursor(QCursor(renderPicture(QStringLiteral(":/assets/pictures/pointer.svg"), {48, 48},
                                     devicePixelRatioF()),
                       4, 4));
@@ -245,6 +248,8 @@ void Tavola::buildControls()
 
     label(lblMessage, "lblMessage", 1680, 2040, 6615, 615, QString(),
           {true, false, true, false, {}, red, face(Face::SansSerif, 24, true, true)});
+    // A long name would cut the verdict at both ends.
+    lblMessage->setGrowing(true);
     lblMessage->setCursor(iconPointer());
     label(lblconto, "lblconto", 0, 2280, 1575, 495, text(Texts::clockDesign),
           {true, true, false, false, {}, yellow, face(Face::ArialBlack, 12, true)});
@@ -423,6 +428,8 @@ bool Tavola::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::NoModifier)
+            return openMenuBar(watched);
         // Ctrl+M and the like type a carriage return into the answer box too: there they are
         // Enter, so they judge a question once and then go to the default button.
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
@@ -430,6 +437,23 @@ bool Tavola::eventFilter(QObject *watched, QEvent *event)
             return handleEnterKey(watched, key);
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+// F10 opens the menu bar, as on the desktops the game is played on; arrows and Enter go on
+// from there. Alt alone already does so through Qt.
+bool Tavola::openMenuBar(QObject *watched)
+{
+    if (m_ended || !Next || !watched->isWidgetType())
+        return false;
+    auto *widget = static_cast<QWidget *>(watched);
+    if (widget->window() != this || QApplication::activeModalWidget()
+        || QApplication::activePopupWidget())
+        return false;
+    const QList<QAction *> entries = menuBar()->actions();
+    if (entries.isEmpty())
+        return false;
+    menuBar()->setActiveAction(entries.first());
+    return true;
 }
 
 // The next button is the window's default button: while it is enabled, Enter clicks it wherever

@@ -56,6 +56,7 @@ private:
     void buildControls();
     void bindEvents();
     bool handleEnterKey(QObject *watched, QKeyEvent *key);
+    bool openMenuBar(QObject *watched);
     // Runs a handler; a run-time error raised inside shows the error box and ends the program.
     void guarded(const std::function<void()> &handler);
     BoxButton messageBox(const QString &text, BoxButtons buttons = BoxButtons::Ok,
