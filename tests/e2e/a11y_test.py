@@ -85,11 +85,17 @@ def test(session):
 
 def play(game, session, announcements):
     check_name_prompt(game)
+    prompt_icon = window_icon(game, e2e.APP_TITLE)
     game.answer_box(e2e.APP_TITLE, "Come ti chiami?", ["Return"], typed=NAME)
     check_greeting(game)
+    greeting_icon = window_icon(game, e2e.APP_TITLE)
     game.answer_box(e2e.APP_TITLE, f" {NAME} vediamo se sei un vero campione  ", ["Return"])
 
     frame = game.main_frame()
+    # The boxes before the window show the game's icon, not the generic one.
+    main_icon = window_icon(game, e2e.MAIN_TITLE)
+    check_equal(prompt_icon, main_icon, "icon of the name prompt (as the window's)")
+    check_equal(greeting_icon, main_icon, "icon of the greeting (as the window's)")
     game.wait_text("lblnome1", NAME)
     second = check_first_question(game)
     check_controls(game, frame)
@@ -139,6 +145,15 @@ def play(game, session, announcements):
 
     # Exit through its access key: one right answer does not beat the record, so no box.
     check_equal(game.exit_at_once(), 0, "exit status after Exit")
+
+
+def window_icon(game, title):
+    """The icon the window manager is given for the program's window with that title."""
+    window_id = game.x_window(title)
+    icon = wait_for(f"an icon on the window {title!r}", lambda: (
+        out if "=" in (out := e2e.run(["xprop", "-id", window_id, "_NET_WM_ICON"],
+                                      check_status=False)) else None), timeout=5)
+    return icon.split("=", 1)[1].strip()
 
 
 def check_name_prompt(game):
