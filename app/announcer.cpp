@@ -51,10 +51,14 @@ Announcer::Announcer(QWidget *parent) : QWidget(parent)
 
 void Announcer::announce(const QString &text)
 {
+    // Waiting on after this text, a quiet one could wait for ever behind a quick player.
+    if (m_wait->isActive()) {
+        m_wait->stop();
+        const auto makeText = std::exchange(m_waiting, nullptr);
+        say(text + u' ' + makeText());
+        return;
+    }
     say(text);
-    // A quiet text still waiting waits on after this one.
-    if (m_wait->isActive())
-        m_wait->start(quietMs);
 }
 
 void Announcer::announceQuietly(std::function<QString()> makeText)

@@ -17,7 +17,8 @@ class Announcer : public QWidget
 public:
     explicit Announcer(QWidget *parent = nullptr);
 
-    // Says text now, cutting short whatever the screen reader was saying.
+    // Says text now, cutting short whatever the screen reader was saying; a quiet text still
+    // waiting is said after it, in the same breath.
     void announce(const QString &text);
     // Says a text once nothing has been announced for a little while, so that it does not cut
     // short a question or a verdict; the text is made when it is said, so it is not stale. A

@@ -23,6 +23,7 @@ private slots:
     void announcements_data();
     void announcements();
     void focusNeverPassesThroughExit();
+    void timeLeftWaitsForTheQuestion_data();
     void timeLeftWaitsForTheQuestion();
     void timeLeftOnTheMinute_data();
     void timeLeftOnTheMinute();
@@ -143,9 +144,18 @@ void AccessTest::focusNeverPassesThroughExit()
     QVERIFY(!game.button("cmdNext")->isEnabled());
 }
 
-// A minute that comes just after a question is told once the question has had time to be said.
+// A minute that comes just after a question is told once the question has had time to be said,
+// or after the next verdict, in the same breath, if that comes first.
+void AccessTest::timeLeftWaitsForTheQuestion_data()
+{
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("nothing else said") << false;
+    QTest::newRow("answered meanwhile") << true;
+}
+
 void AccessTest::timeLeftWaitsForTheQuestion()
 {
+    QFETCH(bool, answered);
     GameWindow game;
     QVERIFY(game.start());
     Announcer *said = announcer(game);
@@ -153,15 +163,21 @@ void AccessTest::timeLeftWaitsForTheQuestion()
     setClock(game, 4, 1);
     game.window->timerTick();
     QCOMPARE(game.label("lblconto"), QStringLiteral("00:04:00"));
+    QCoreApplication::processEvents();
     QVERIFY(heard.isEmpty());
     QVERIFY(said->isWaiting());
-    // A verdict meanwhile goes first, and the time waits on after it.
-    game.answer(QStringLiteral("8"));
-    QCOMPARE(heard.size(), 1);
-    QVERIFY(said->isWaiting());
-    QVERIFY(heard.wait(10000));
-    QCOMPARE(heard.size(), 2);
-    QCOMPARE(heard.last().first().toString(), QStringLiteral("Tempo restante 4 minuti"));
+    if (answered) {
+        game.answer(QStringLiteral("8"));
+        QCOMPARE(heard.size(), 1);
+        QCOMPARE(heard.last().first().toString(),
+                 QStringLiteral("Esatto! Anna sei forte! Risposte esatte 1. Risposte errate 0. "
+                                "Risposte totali 1. Tempo restante 4 minuti"));
+    } else {
+        QVERIFY(heard.wait(10000));
+        QCOMPARE(heard.size(), 1);
+        QCOMPARE(heard.last().first().toString(), QStringLiteral("Tempo restante 4 minuti"));
+    }
+    QVERIFY(!said->isWaiting());
 }
 
 void AccessTest::timeLeftOnTheMinute_data()
