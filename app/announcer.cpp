@@ -38,7 +38,6 @@ Announcer::Announcer(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     // No size, so it shows nothing and covers nothing.
     setGeometry(0, 0, 0, 0);
-    hide();
 
     m_wait = new QTimer(this);
     m_wait->setSingleShot(true);
@@ -77,9 +76,11 @@ void Announcer::say(const QString &text)
 {
     m_sinceLast.start();
     setAccessibleName(text);
-    // Appearing is what a screen reader speaks; a hidden parent (a window not yet shown) keeps
-    // it silent, as there is nobody to tell yet.
-    hide();
-    show();
+    // Appearing is what a screen reader speaks. The widget itself stays as it is: hiding and
+    // showing it would lay the window out again at every answer.
+    if (isVisible()) {
+        QAccessibleEvent appeared(this, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&appeared);
+    }
     emit announced(text);
 }

@@ -7,9 +7,10 @@
 
 class QTimer;
 
-// Says a text to a screen reader without showing anything: an invisible widget that screen
-// readers know as a notification, shown anew for each text. Screen readers speak a notification
-// when it appears, whatever has the focus, which they do not do for a label's new text.
+// Says a text to a screen reader without showing anything: a widget of no size that screen
+// readers know as a notification, which appears anew to them with each text. Screen readers
+// speak a notification when it appears, whatever has the focus, which they do not do for a
+// label's new text.
 class Announcer : public QWidget
 {
     Q_OBJECT

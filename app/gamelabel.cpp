@@ -18,11 +18,8 @@ public:
         setSizeConstraint(QLayout::SetNoConstraint);
     }
 
-    void invalidate() override
-    {
-        QLayout::invalidate();
-        fitLabels(false);
-    }
+    // Nothing to lay out again: no request to the window for a layout pass.
+    void invalidate() override { fitLabels(false); }
     void setGeometry(const QRect &rect) override
     {
         QLayout::setGeometry(rect);

@@ -60,6 +60,8 @@ void setClock(GameWindow &game, int minutes, int seconds)
 
 } // namespace
 
+// The announcer is a notification of no size that takes no focus; the real screen reader's test
+// hears it appear with each text.
 void AccessTest::announcerIsANotificationOutOfSight()
 {
     GameWindow game;
@@ -70,11 +72,15 @@ void AccessTest::announcerIsANotificationOutOfSight()
     QVERIFY(face);
     QCOMPARE(face->role(), QAccessible::Notification);
     QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Quanto fa 2 per 4?"));
-    // Shown, so that a screen reader hears it, but it covers no pixel and takes no focus.
     QVERIFY(said->isVisible());
     QVERIFY(said->size().isEmpty());
     QCOMPARE(said->focusPolicy(), Qt::NoFocus);
     QVERIFY(said->testAttribute(Qt::WA_TransparentForMouseEvents));
+    game.answer(QStringLiteral("8"));
+    QCOMPARE(face->text(QAccessible::Name),
+             QStringLiteral("Esatto! Anna sei forte! Risposte esatte 1. Risposte errate 0. "
+                            "Risposte totali 1."));
+    QVERIFY(game.focus() != said);
 }
 
 void AccessTest::announcements_data()

@@ -26,6 +26,7 @@ private slots:
     void labelsFitHoweverTheTextIsSet();
     void verdictShowsWhole_data();
     void verdictShowsWhole();
+    void verdictFollowsTheWindowSize();
     void enterKey_data();
     void enterKey();
     void minimizedCaption();
@@ -343,6 +344,26 @@ void WindowTest::verdictShowsWhole()
     // The next question shows the design's empty box again.
     game.next();
     QCOMPARE(verdict->geometry(), QRect(px(1680), px(2040), px(6615), px(615)));
+}
+
+// A verdict on screen when the window changes its size keeps showing whole.
+void WindowTest::verdictFollowsTheWindowSize()
+{
+    GameWindow game;
+    QVERIFY(game.start(QStringLiteral("Maria Vittoria Niccolò Pèrsico Bonaventu")));
+    game.window->setWindowState(Qt::WindowNoState);
+    game.window->resize(1920, 1080);
+    QTRY_COMPARE(game.window->width(), 1920);
+    game.answer(QStringLiteral("8"));
+    auto *verdict = game.control<QLabel>("lblMessage");
+    const int oneLine = verdict->height();
+    for (const QSize &size : {QSize(792, 554), QSize(1920, 1080)}) {
+        game.window->resize(size);
+        QTRY_COMPARE(game.window->size(), size);
+        QTRY_VERIFY(verdict->geometry().right() < verdict->parentWidget()->width());
+        QVERIFY(verdict->width() > px(6615));
+        QCOMPARE(verdict->height() > oneLine, size.width() < 1000);
+    }
 }
 
 void WindowTest::enterKey_data()
