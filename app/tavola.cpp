@@ -439,8 +439,8 @@ bool Tavola::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-// F10 opens the menu bar, as on the desktops the game is played on; arrows and Enter go on
-// from there. Alt alone already does so through Qt.
+// F10 opens the menu bar, as on the desktops the game is played on: the same as Alt alone,
+// which Qt's menu bar takes as its cue, so the arrows and Enter go on from there.
 bool Tavola::openMenuBar(QObject *watched)
 {
     if (m_ended || !Next || !watched->isWidgetType())
@@ -449,10 +449,14 @@ bool Tavola::openMenuBar(QObject *watched)
     if (widget->window() != this || QApplication::activeModalWidget()
         || QApplication::activePopupWidget())
         return false;
-    const QList<QAction *> entries = menuBar()->actions();
-    if (entries.isEmpty())
+    // An ignored key travels on to each parent; act on its first delivery only.
+    QWidget *focus = QApplication::focusWidget();
+    if (widget != (focus ? focus : this))
         return false;
-    menuBar()->setActiveAction(entries.first());
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QCoreApplication::sendEvent(widget, &release);
     return true;
 }
 
@@ -470,6 +474,9 @@ bool Tavola::handleEnterKey(QObject *watched, QKeyEvent *key)
     // An ignored key travels on to each parent; act on its first delivery only.
     QWidget *focus = QApplication::focusWidget();
     if (widget != (focus ? focus : this))
+        return false;
+    // The menu bar opened from the keyboard takes Enter for its entry.
+    if (qobject_cast<QMenuBar *>(focus))
         return false;
     if (key->isAutoRepeat()) // a held Enter acts once
         return true;

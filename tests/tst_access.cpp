@@ -27,6 +27,7 @@ private slots:
     void timeLeftWaitsForTheQuestion();
     void timeLeftOnTheMinute_data();
     void timeLeftOnTheMinute();
+    void f10OpensTheMenuBar_data();
     void f10OpensTheMenuBar();
     void focusRingAfterJudgement();
     void everyBoxHasTheIcon();
@@ -219,27 +220,45 @@ void AccessTest::timeLeftOnTheMinute()
     QVERIFY(!announcing->isWaiting());
 }
 
-// F10 opens the menu bar; the arrows then reach "nuovo" and Enter starts a new game.
+// F10 opens the menu bar, as Alt does; the arrows then reach "nuovo" and Enter starts a new
+// game, also while the next button, the default one, would take Enter elsewhere. Escape leaves
+// the bar again.
+void AccessTest::f10OpensTheMenuBar_data()
+{
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("waiting for an answer") << false;
+    QTest::newRow("after a verdict") << true;
+}
+
 void AccessTest::f10OpensTheMenuBar()
 {
+    QFETCH(bool, answered);
     GameWindow game;
     QVERIFY(game.start());
+    if (answered)
+        game.answer(QStringLiteral("8"));
+    QWidget *before = game.focus();
+    const int draws = game.platform.drawsTaken;
     QMenuBar *bar = game.window->menuBar();
-    QTest::keyClick(game.answerBox(), Qt::Key_F10);
-    QTRY_VERIFY(QApplication::activePopupWidget());
+    QTest::keyClick(before, Qt::Key_F10);
+    QTRY_VERIFY(bar->hasFocus());
     QCOMPARE(bar->activeAction(), bar->actions().first());
+    QTest::keyClick(game.focus(), Qt::Key_Escape);
+    QTRY_COMPARE(game.focus(), before);
+    QVERIFY(!bar->activeAction());
+
+    QTest::keyClick(before, Qt::Key_F10);
+    QTRY_VERIFY(bar->hasFocus());
     for (int step = 0; step < 3; ++step)
-        QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget()
-                                                          : static_cast<QWidget *>(bar),
-                        Qt::Key_Right);
+        QTest::keyClick(game.focus(), Qt::Key_Right);
     QCOMPARE(bar->activeAction(), bar->actions().last());
     game.platform.buttonAnswers.enqueue(BoxButton::No);
     const qsizetype boxes = game.platform.boxes.size();
-    QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget()
-                                                      : static_cast<QWidget *>(bar),
-                    Qt::Key_Return);
+    QTest::keyClick(game.focus(), Qt::Key_Return);
     QTRY_COMPARE(game.platform.boxes.size(), boxes + 1);
     QCOMPARE(game.platform.boxes.last().text, QStringLiteral("INIZIAMO UNA NUOVA GARA  ?"));
+    // The default button took none of it.
+    QCOMPARE(game.platform.drawsTaken, draws);
 }
 
 // The next button shows its focus ring when the game gives it the focus, as after Tab; the

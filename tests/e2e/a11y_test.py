@@ -1,7 +1,7 @@
 """What a screen reader gets of the real program through AT-SPI: the name prompt and the
-greeting, the role, name and description of every control a player reads or uses, the buttons
-pressed through their accessible action, and the changes of the verdict, the counters and the
-clock announced as accessible-name changes."""
+greeting with the game's icon, the role, name and description of every control a player reads or
+uses, the buttons pressed through their accessible action, the changes of the verdict, the
+counters and the clock announced as accessible-name changes, and the menu opened with F10."""
 
 import re
 
@@ -142,6 +142,23 @@ def play(game, session, announcements):
     check_equal(announcements.names("risposte esatte"), [],
                 "announcements of the right answers' counter after a wrong answer")
     session.screenshot("after-wrong-answer")
+
+    # The menu from the keyboard: F10 opens the menu bar at its first entry, the arrows reach
+    # "nuovo", Enter asks for a new game; Return answers No, its default.
+    game.wait_keyboard(game.main_frame(), e2e.MAIN_TITLE)
+    session.key("F10")
+    first = game.menu_item("Tabellina del 2")
+    wait_for("F10 to open the menu bar at its first entry",
+             lambda: has_state(first, e2e.pyatspi.STATE_SELECTED)
+             or has_state(first, e2e.pyatspi.STATE_FOCUSED), timeout=5)
+    session.key("Right", "Right", "Right")
+    session.key("Return")
+    box = game.dialog("INIZIARE NUOVA GARA", "INIZIAMO UNA NUOVA GARA  ?")
+    game.wait_keyboard(box, "INIZIARE NUOVA GARA")
+    session.key("Return")
+    wait_for("the new-game question to close", lambda: not any(
+        w.name == "INIZIARE NUOVA GARA" for w in game.windows()))
+    check_counters(game, (1, 1, 2))
 
     # Exit through its access key: one right answer does not beat the record, so no box.
     check_equal(game.exit_at_once(), 0, "exit status after Exit")
