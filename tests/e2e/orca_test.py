@@ -143,8 +143,9 @@ def play(session, orca):
         f"Sbagliato!! {2 * second}. Risposte esatte 1. Risposte errate 1. Risposte totali 2."),
         since=mark)
 
-    # A question set two seconds before the minute: the time left waits until it is said.
-    game.wait_text("lblconto", "00:04:02", timeout=90)
+    # A question set two seconds before a minute: the time left waits until it is said.
+    minute = (seconds_left(game.text_of("lblconto")) - 5) // 60 * 60
+    game.wait_text("lblconto", clock_text(minute + 2), timeout=90)
     mark = orca.mark()
     session.key("Return")
     second = question_on_screen(game)
@@ -157,7 +158,7 @@ def play(session, orca):
     # Said as it is when it is said, a few seconds after the minute.
     left = seconds_left(text)
     on_screen = seconds_left(game.text_of("lblconto"))
-    check(on_screen <= left <= 4 * 60, f"Orca said {text!r} with {game.text_of('lblconto')}"
+    check(on_screen <= left <= minute, f"Orca said {text!r} with {game.text_of('lblconto')}"
           " on the clock")
     check_spoken_once(orca, mark, "Tempo restante", "the time left")
     check_not_spoken(orca, mark, "Exit", "while the third question was set")
@@ -175,6 +176,10 @@ def seconds_left(text):
     spoken = TIME_LEFT.search(text)
     check(spoken, f"{text!r} does not tell the time left")
     return int(spoken.group(1) or 0) * 60 + int(spoken.group(2) or 0)
+
+
+def clock_text(seconds):
+    return f"{seconds // 3600:02d}:{seconds // 60 % 60:02d}:{seconds % 60:02d}"
 
 
 def question_on_screen(game):
