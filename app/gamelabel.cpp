@@ -1,27 +1,139 @@
 #include "app/gamelabel.h"
 
+#include <QLayout>
 #include <QPainter>
+#include <QTextLayout>
+
+namespace {
+
+// QLabel tells nobody when its text changes, but it asks its parent's layout to look again,
+// through a call that is virtual: this layout, which places nothing, passes that on to the
+// labels, and the parent's resize too, which a growing label follows.
+class TextWatch : public QLayout
+{
+public:
+    explicit TextWatch(QWidget *parent) : QLayout(parent)
+    {
+        setContentsMargins(0, 0, 0, 0);
+        setSizeConstraint(QLayout::SetNoConstraint);
+    }
+
+    // Nothing to lay out again: no request to the window for a layout pass.
+    void invalidate() override { fitLabels(false); }
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        fitLabels(true);
+    }
+
+    void addItem(QLayoutItem *) override { }
+    QLayoutItem *itemAt(int) const override { return nullptr; }
+    QLayoutItem *takeAt(int) override { return nullptr; }
+    int count() const override { return 0; }
+    QSize sizeHint() const override { return {}; }
+
+private:
+    void fitLabels(bool resized)
+    {
+        QWidget *parent = parentWidget();
+        if (!parent)
+            return;
+        for (QObject *child : parent->children()) {
+            if (auto *label = qobject_cast<GameLabel *>(child))
+                label->fit(resized && label->isGrowing());
+        }
+    }
+};
+
+} // namespace
 
 GameLabel::GameLabel(QWidget *parent) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
+    if (parent && !parent->layout())
+        new TextWatch(parent);
 }
 
 void GameLabel::setAutoSize(bool autoSize)
 {
     m_autoSize = autoSize;
+    fit(true);
+}
+
+void GameLabel::setGrowing(bool growing)
+{
+    m_growing = growing;
+    m_leastSize = size();
+    fit(true);
+}
+
+void GameLabel::fit(bool always)
+{
+    if (!always && text() == m_fittedText)
+        return;
+    m_fittedText = text();
     if (m_autoSize)
         fitToText();
+    else if (m_growing)
+        growToText();
+}
+
+QSize GameLabel::textBoxSize(const QSize &textSize) const
+{
+    const QMargins frame = contentsMargins();
+    return {textSize.width() + frame.left() + frame.right() + 2 * margin(),
+            textSize.height() + frame.top() + frame.bottom() + 2 * margin()};
 }
 
 // QLabel's own size hint is not the text's size (for a framed label it even comes out far too
 // tall), so the label measures its text itself.
 void GameLabel::fitToText()
 {
-    const QSize textSize = fontMetrics().size(0, text());
-    const QMargins frame = contentsMargins();
-    resize(textSize.width() + frame.left() + frame.right() + 2 * margin(),
-           textSize.height() + frame.top() + frame.bottom() + 2 * margin());
+    resize(textBoxSize(fontMetrics().size(0, text())));
+}
+
+void GameLabel::growToText()
+{
+    const QFontMetrics metrics = fontMetrics();
+    const QSize oneLine = textBoxSize(metrics.size(0, text()));
+    const int room = parentWidget() ? parentWidget()->width() - x() : oneLine.width();
+    m_wrapped = false;
+    if (oneLine.width() <= m_leastSize.width()) {
+        resize(m_leastSize);
+    } else if (oneLine.width() <= room) {
+        resize(oneLine.width(), m_leastSize.height());
+    } else {
+        const int width = qMax(room, m_leastSize.width());
+        const QSize border = textBoxSize({0, 0});
+        const qsizetype lines = wrappedLines(width - border.width()).size();
+        m_wrapped = lines > 1;
+        resize(width,
+               qMax(m_leastSize.height(), border.height() + int(lines) * metrics.lineSpacing()));
+    }
+    update();
+}
+
+// The text broken into lines no wider than width: between words, unless breaking inside a word
+// that is longer than a line takes fewer lines.
+QStringList GameLabel::wrappedLines(int width) const
+{
+    const auto lines = [this, width](QTextOption::WrapMode mode) {
+        QTextLayout layout(text(), font());
+        QTextOption option;
+        option.setWrapMode(mode);
+        layout.setTextOption(option);
+        QStringList broken;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            broken << text().mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        return broken;
+    };
+    const QStringList betweenWords = lines(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    const QStringList anywhere = lines(QTextOption::WrapAnywhere);
+    return anywhere.size() < betweenWords.size() ? anywhere : betweenWords;
 }
 
 // Drawn by hand: a QFrame box makes QLabel lay its text out lower than the top.
@@ -29,27 +141,32 @@ void GameLabel::setBorder(bool border)
 {
     m_border = border;
     setContentsMargins(border ? QMargins(1, 1, 1, 1) : QMargins());
-    if (m_autoSize)
-        fitToText();
+    fit(true);
     update();
 }
 
 void GameLabel::paintEvent(QPaintEvent *event)
 {
-    QLabel::paintEvent(event);
+    if (m_wrapped) {
+        // QLabel breaks lines between words only; a long name may have none.
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.setFont(font());
+        const QRect box
+                = contentsRect().marginsRemoved(QMargins(margin(), margin(), margin(), margin()));
+        const int lineHeight = fontMetrics().lineSpacing();
+        int top = box.top();
+        for (const QString &line : wrappedLines(box.width())) {
+            painter.drawText(QRect(box.left(), top, box.width(), lineHeight),
+                             int(alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop, line);
+            top += lineHeight;
+        }
+    } else {
+        QLabel::paintEvent(event);
+    }
     if (!m_border)
         return;
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
-}
-
-void GameLabel::setText(const QString &text)
-{
-    if (text == QLabel::text())
-        return;
-    QLabel::setText(text);
-    // QLabel itself tells screen readers that its name (the text) changed.
-    if (m_autoSize)
-        fitToText();
 }

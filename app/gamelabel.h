@@ -2,8 +2,9 @@
 
 #include <QLabel>
 
-// A label of the game window. An auto-sizing label fits itself to its text whenever the text
-// changes, as the counters and names grow.
+// A label of the game window. However its text is set (QLabel::setText on it directly, through
+// a QLabel pointer, or through Qt's meta-object system), an auto-sizing label fits itself to the
+// new text at once, as the counters and names grow, and a growing label widens or wraps.
 class GameLabel : public QLabel
 {
     Q_OBJECT
@@ -14,18 +15,32 @@ public:
     void setAutoSize(bool autoSize);
     bool autoSize() const { return m_autoSize; }
 
+    // Keeps the label's present size as its least one, and lets a text too long for it show
+    // whole: the label widens to the right as far as its parent's right edge, and beyond that
+    // the text goes onto more lines (between words where it can), the label growing downwards.
+    void setGrowing(bool growing);
+    bool isGrowing() const { return m_growing; }
+
     // A single-line border in the text's colour.
     void setBorder(bool border);
     bool hasBorder() const { return m_border; }
 
-    void setText(const QString &text);
+    // Fits the label to its text if that changed since it was last fitted, or always.
+    void fit(bool always = false);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QSize textBoxSize(const QSize &textSize) const;
     void fitToText();
+    void growToText();
+    QStringList wrappedLines(int width) const;
 
     bool m_autoSize = false;
+    bool m_growing = false;
     bool m_border = false;
+    bool m_wrapped = false;
+    QSize m_leastSize;
+    QString m_fittedText;
 };

@@ -1,9 +1,11 @@
 #include "app/tavola.h"
 
+#include "app/announcer.h"
 #include "app/answerbox.h"
 #include "app/canvas.h"
 #include "app/gamelabel.h"
 #include "app/questionlogic.h"
+#include "app/spoken.h"
 #include "platform/numbers.h"
 
 #include <QLayout>
@@ -26,9 +28,21 @@ void Tavola::NewQuestion()
     lblNum1->setText(formatPlain(firstFactor));
     lblNum2->setText(formatPlain(secondFactor));
     m_state.expectedProduct = checkedMul16(secondFactor, firstFactor);
+    // The box takes the focus before the button it leaves is disabled: Qt would pass the focus
+    // on to Exit for a moment, and a screen reader would then take the box as focused already
+    // and keep quiet.
+    txtAnswer->setFocus();
     cmdNext->setEnabled(false);
     paintBands();
     txtAnswer->setFocus();
+
+    QString question = spokenQuestion(firstFactor, secondFactor);
+    if (std::exchange(m_recordUntold, false)) {
+        const QString record = spokenRecord(lblnome->text(), lblpunti->text());
+        if (!record.isEmpty())
+            question = record + u' ' + question;
+    }
+    m_announcer->announce(question);
 }
 
 void Tavola::paintBands()

@@ -32,6 +32,7 @@ void Tavola::load()
     lblnome->setText(Leggifiletxt(nameFile));
     m_state.secondsBudget = roundToInt16(double(m_state.clockSeconds) + 900.0);
     lblconto->setText(clockText(m_state));
+    m_recordUntold = true;
 }
 
 void Tavola::unload()

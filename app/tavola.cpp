@@ -1,5 +1,6 @@
 #include "app/tavola.h"
 
+#include "app/announcer.h"
 #include "app/answerbox.h"
 #include "app/canvas.h"
 #include "app/gamelabel.h"
@@ -93,6 +94,10 @@ Tavola::Tavola(Platform &platform, QWidget *parent) : QMainWindow(parent), m_pla
 {
     setObjectName(QStringLiteral("Tavola"));
     setWindowTitle(text(Texts::caption));
+    // Every box shows the game's icon, the name prompt and the greeting before the window too;
+    // the window takes it from there.
+    QApplication::setWindowIcon(
+            QIcon(renderPicture(QStringLiteral(":/assets/pictures/icon.svg"), {48, 48}, 2)));
     createTimer();
 
     const auto px = [this](int twips) { return qRound(twips * logicalDpiX() / 1440.0); };
@@ -132,22 +137,16 @@ void Tavola::ensureBuilt()
 {
     if (m_canvas)
         return;
-    setWindowIcon(QIcon(renderPicture(QStringLiteral(":/assets/pictures/icon.svg"), {48, 48}, 2)));
     setCursor(QCursor(renderPicture(QStringLiteral(":/assets/pictures/pointer.svg"), {48, 48},
                                     devicePixelRatioF()),
                       4, 4));
 
     // Three entries that only tell, then the new game.
-    QMenu *table = menuBar()->addMenu(QStringLiteral("Tabellina del 2"));
+    QMenu *table = menuBar()->addMenu(text(Texts::tableMenu));
     table->setObjectName(QStringLiteral("mnuTabellina"));
-    table->addAction(QStringLiteral("Scrivi il risultato e premi Invio"))
-            ->setObjectName(QStringLiteral("mnuIstruzioni"));
-    menuBar()
-            ->addAction(QStringLiteral("Cinque minuti"))
-            ->setObjectName(QStringLiteral("mnuTempo"));
-    menuBar()
-            ->addAction(QStringLiteral("Batti il record"))
-            ->setObjectName(QStringLiteral("mnuRecord"));
+    table->addAction(text(Texts::instructionsMenu))->setObjectName(QStringLiteral("mnuIstruzioni"));
+    menuBar()->addAction(text(Texts::timeMenu))->setObjectName(QStringLiteral("mnuTempo"));
+    menuBar()->addAction(text(Texts::recordMenu))->setObjectName(QStringLiteral("mnuRecord"));
     Next = menuBar()->addAction(text(Texts::newGameMenu));
     Next->setObjectName(QStringLiteral("Next"));
     connect(Next, &QAction::triggered, this, [this] { guarded([this] { newGameClicked(); }); });
@@ -249,6 +248,8 @@ void Tavola::buildControls()
 
     label(lblMessage, "lblMessage", 1680, 2040, 6615, 615, QString(),
           {true, false, true, false, {}, red, face(Face::SansSerif, 24, true, true)});
+    // A long name would cut the verdict at both ends.
+    lblMessage->setGrowing(true);
     lblMessage->setCursor(iconPointer());
     label(lblconto, "lblconto", 0, 2280, 1575, 495, text(Texts::clockDesign),
           {true, true, false, false, {}, yellow, face(Face::ArialBlack, 12, true)});
@@ -318,19 +319,22 @@ void Tavola::buildControls()
           {true, false, false, true, {}, yellow, face(Face::SansSerif, 24, false)});
 
     // What a screen reader says of each control.
-    const std::pair<QWidget *, const char *> descriptions[] = {
-            {lblNum1, "primo fattore"},     {lblNum2, "secondo fattore"},
-            {txtAnswer, "risultato"},       {lblMessage, "giudizio"},
-            {lblconto, "tempo restante"},   {lblScore, "risposte esatte"},
-            {lblScore1, "risposte errate"}, {lblScore2, "risposte totali"},
-            {cmdNext, "nuovo calcolo"},     {cmdExit, "esci dal gioco"},
-            {lblnome1, "sfidante"},         {lblnome, "chi detiene il record"},
-            {lblpunti, "punti del record"},
+    const std::pair<QWidget *, const char16_t *> descriptions[] = {
+            {lblNum1, Texts::firstFactorDescription},   {lblNum2, Texts::secondFactorDescription},
+            {txtAnswer, Texts::answerDescription},      {lblMessage, Texts::verdictDescription},
+            {lblconto, Texts::clockDescription},        {lblScore, Texts::rightCountDescription},
+            {lblScore1, Texts::wrongCountDescription},  {lblScore2, Texts::totalCountDescription},
+            {cmdNext, Texts::nextDescription},          {cmdExit, Texts::exitDescription},
+            {lblnome1, Texts::playerDescription},       {lblnome, Texts::recordNameDescription},
+            {lblpunti, Texts::recordPointsDescription},
     };
     for (const auto &[widget, description] : descriptions)
-        widget->setAccessibleDescription(QString::fromUtf8(description));
+        widget->setAccessibleDescription(text(description));
     // Labels and buttons are named by their text; the box has none of its own.
-    txtAnswer->setAccessibleName(QStringLiteral("Risultato"));
+    txtAnswer->setAccessibleName(text(Texts::answerName));
+    // A screen reader does not speak a label's new text unless it has the focus, so the
+    // question, the verdict and the time left are announced.
+    m_announcer = new Announcer(m_canvas);
 
     bindEvents();
 }
@@ -425,6 +429,8 @@ bool Tavola::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::NoModifier)
+            return openMenuBar(watched);
         // Ctrl+M and the like type a carriage return into the answer box too: there they are
         // Enter, so they judge a question once and then go to the default button.
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
@@ -432,6 +438,27 @@ bool Tavola::eventFilter(QObject *watched, QEvent *event)
             return handleEnterKey(watched, key);
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+// F10 opens the menu bar, as on the desktops the game is played on: the same as Alt alone,
+// which Qt's menu bar takes as its cue, so the arrows and Enter go on from there.
+bool Tavola::openMenuBar(QObject *watched)
+{
+    if (m_ended || !Next || !watched->isWidgetType())
+        return false;
+    auto *widget = static_cast<QWidget *>(watched);
+    if (widget->window() != this || QApplication::activeModalWidget()
+        || QApplication::activePopupWidget())
+        return false;
+    // An ignored key travels on to each parent; act on its first delivery only.
+    QWidget *focus = QApplication::focusWidget();
+    if (widget != (focus ? focus : this))
+        return false;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QCoreApplication::sendEvent(widget, &release);
+    return true;
 }
 
 // The next button is the window's default button: while it is enabled, Enter clicks it wherever
@@ -448,6 +475,9 @@ bool Tavola::handleEnterKey(QObject *watched, QKeyEvent *key)
     // An ignored key travels on to each parent; act on its first delivery only.
     QWidget *focus = QApplication::focusWidget();
     if (widget != (focus ? focus : this))
+        return false;
+    // The menu bar opened from the keyboard takes Enter for its entry.
+    if (qobject_cast<QMenuBar *>(focus))
         return false;
     if (key->isAutoRepeat()) // a held Enter acts once
         return true;

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class Announcer;
 class AnswerBox;
 class Canvas;
 class GameLabel;
@@ -54,6 +55,7 @@ private:
     void buildControls();
     void bindEvents();
     bool handleEnterKey(QObject *watched, QKeyEvent *key);
+    bool openMenuBar(QObject *watched);
     // Runs a handler; a run-time error raised inside shows the error box and ends the program.
     void guarded(const std::function<void()> &handler);
     BoxButton messageBox(const QString &text, BoxButtons buttons = BoxButtons::Ok,
@@ -88,6 +90,8 @@ private:
     bool m_activationPending = false;
     bool m_gameEnding = false;
     bool m_ended = false;
+    // The record line is told with the first question of each game.
+    bool m_recordUntold = false;
 
     Canvas *m_canvas = nullptr;
     QTimer *Timer1 = nullptr;
@@ -115,4 +119,5 @@ private:
     GameLabel *Label13 = nullptr;
     GameLabel *lblpunti = nullptr;
     QAction *Next = nullptr;
+    Announcer *m_announcer = nullptr;
 };

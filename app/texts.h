@@ -1,6 +1,6 @@
 #pragma once
 
-// Every text the player sees, character for character (double spaces included).
+// Every text the player sees or hears, character for character (double spaces included).
 namespace Texts {
 inline constexpr char16_t appTitle[] = u"Contarella";
 inline constexpr char16_t caption[] = u"Gioca con la Contarella";
@@ -21,12 +21,42 @@ inline constexpr char16_t zero[] = u"0";
 inline constexpr char16_t nextCaption[] = u"&Nuovo calcolo";
 inline constexpr char16_t exitCaption[] = u"E&xit";
 inline constexpr char16_t newGameMenu[] = u"nuovo";
+// The three menu entries that only tell.
+inline constexpr char16_t tableMenu[] = u"Tabellina del 2";
+inline constexpr char16_t instructionsMenu[] = u"Scrivi il risultato e premi Invio";
+inline constexpr char16_t timeMenu[] = u"Cinque minuti";
+inline constexpr char16_t recordMenu[] = u"Batti il record";
 
 inline constexpr char16_t answerTip[] = u"Inserisci il risultato e  premi il tasto  Invio";
 inline constexpr char16_t stopwatchTip[] = u"Clicca sotto di me per impostare il Timer";
 inline constexpr char16_t scoreTip[] = u"Questo è il tuo punteggio. Forza con il  record";
 inline constexpr char16_t nextTip[] = u"Go";
 inline constexpr char16_t exitTip[] = u"Ti prego resta ancora, forse riuscirai a farmi uscire ";
+
+// What a screen reader says of each control, beside its text.
+inline constexpr char16_t firstFactorDescription[] = u"primo fattore";
+inline constexpr char16_t secondFactorDescription[] = u"secondo fattore";
+inline constexpr char16_t answerName[] = u"Risultato";
+inline constexpr char16_t answerDescription[] = u"risultato";
+inline constexpr char16_t verdictDescription[] = u"giudizio";
+inline constexpr char16_t clockDescription[] = u"tempo restante";
+inline constexpr char16_t rightCountDescription[] = u"risposte esatte";
+inline constexpr char16_t wrongCountDescription[] = u"risposte errate";
+inline constexpr char16_t totalCountDescription[] = u"risposte totali";
+inline constexpr char16_t nextDescription[] = u"nuovo calcolo";
+inline constexpr char16_t exitDescription[] = u"esci dal gioco";
+inline constexpr char16_t playerDescription[] = u"sfidante";
+inline constexpr char16_t recordNameDescription[] = u"chi detiene il record";
+inline constexpr char16_t recordPointsDescription[] = u"punti del record";
+
+// What a screen reader announces: the question, the record line, the verdict with the
+// counters, and the time left ("Tempo restante 4 minuti", "Tempo restante 3 minuti e 58 secondi").
+inline constexpr char16_t questionSpoken[] = u"Quanto fa %1 per %2?";
+inline constexpr char16_t minutesSpoken[] = u"%1 minuti";
+inline constexpr char16_t oneMinuteSpoken[] = u"1 minuto";
+inline constexpr char16_t secondsSpoken[] = u"%1 secondi";
+inline constexpr char16_t oneSecondSpoken[] = u"1 secondo";
+inline constexpr char16_t andSpoken[] = u" e ";
 
 inline constexpr char16_t askName[] = u"Come ti chiami?";
 inline constexpr char16_t greetingTail[] = u" vediamo se sei un vero campione  ";

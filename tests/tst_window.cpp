@@ -5,6 +5,7 @@
 #include "app/gamelabel.h"
 
 #include <QMenuBar>
+#include <QPainter>
 #include <QTimer>
 #include <QToolButton>
 
@@ -21,6 +22,11 @@ private slots:
     void window();
     void timer();
     void labelsFitTheirText();
+    void labelsFitHoweverTheTextIsSet_data();
+    void labelsFitHoweverTheTextIsSet();
+    void verdictShowsWhole_data();
+    void verdictShowsWhole();
+    void verdictFollowsTheWindowSize();
     void enterKey_data();
     void enterKey();
     void minimizedCaption();
@@ -218,6 +224,146 @@ void WindowTest::labelsFitTheirText()
     const int narrow = score->width();
     score->setText(QStringLiteral("32767"));
     QVERIFY(score->width() > narrow);
+}
+
+void WindowTest::labelsFitHoweverTheTextIsSet_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("on the label") << "label";
+    QTest::newRow("through a QLabel reference") << "reference";
+    QTest::newRow("through the meta-object system") << "invoke";
+    QTest::newRow("through the text property") << "property";
+}
+
+// An auto-sizing label fits "12345678" whole, whichever way the text is set.
+void WindowTest::labelsFitHoweverTheTextIsSet()
+{
+    QFETCH(QString, how);
+    GameWindow game;
+    QVERIFY(game.start());
+    auto *score = game.control<GameLabel>("lblScore2");
+    const QString text = QStringLiteral("12345678");
+    if (how == QLatin1String("label")) {
+        score->setText(text);
+    } else if (how == QLatin1String("reference")) {
+        QLabel &label = *score;
+        label.setText(text);
+    } else if (how == QLatin1String("invoke")) {
+        QVERIFY(QMetaObject::invokeMethod(score, "setText", Q_ARG(QString, text)));
+    } else {
+        QVERIFY(score->setProperty("text", text));
+    }
+    QCOMPARE(score->text(), text);
+    const int border = 2;
+    QCOMPARE(score->width(), score->fontMetrics().size(0, text).width() + border);
+    QCOMPARE(score->height(), score->fontMetrics().size(0, text).height() + border);
+}
+
+void WindowTest::verdictShowsWhole_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QString>("name");
+    const QString forty = QStringLiteral("Maria Vittoria Niccolò Pèrsico Bonaventu");
+    const QString fortyInOne = QStringLiteral("Mariavittorianiccolòpèrsicobonaventurari");
+    QCOMPARE(forty.size(), 40);
+    QCOMPARE(fortyInOne.size(), 40);
+    for (const QSize &window : {QSize(1280, 720), QSize(1920, 1080), QSize(1366, 768),
+                                QSize(1024, 768), QSize(792, 554)}) {
+        const QByteArray size
+                = QByteArray::number(window.width()) + 'x' + QByteArray::number(window.height());
+        QTest::newRow(size + ", short name") << window << QStringLiteral("Dora");
+        QTest::newRow(size + ", Niccolò Pèrsico") << window << QStringLiteral("Niccolò Pèrsico");
+        QTest::newRow(size + ", 40 characters") << window << forty;
+        QTest::newRow(size + ", 40 characters in one word") << window << fortyInOne;
+    }
+}
+
+// The verdict label keeps the design's place and, for a short verdict, its box; a long name
+// makes it grow to show the whole verdict inside the window, above the captions under it.
+void WindowTest::verdictShowsWhole()
+{
+    QFETCH(QSize, window);
+    QFETCH(QString, name);
+    GameWindow game;
+    QVERIFY(game.start(name));
+    game.window->setWindowState(Qt::WindowNoState);
+    game.window->resize(window);
+    QTRY_COMPARE(game.window->size(), window);
+    game.answer(QStringLiteral("8"));
+    auto *verdict = game.control<QLabel>("lblMessage");
+    const QString text = QStringLiteral("Esatto! ") + name + QStringLiteral(" sei forte!");
+    QCOMPARE(verdict->text(), text);
+    QCOMPARE(verdict->pos(), QPoint(px(1680), px(2040)));
+    QVERIFY(verdict->width() >= px(6615));
+    QVERIFY(verdict->height() >= px(615));
+    const QFontMetrics metrics = verdict->fontMetrics();
+    if (metrics.horizontalAdvance(text) <= px(6615))
+        QCOMPARE(verdict->size(), QSize(px(6615), px(615)));
+    QWidget *canvas = verdict->parentWidget();
+    QVERIFY2(verdict->geometry().right() < canvas->width(),
+             qPrintable(QStringLiteral("%1 in %2")
+                                .arg(verdict->geometry().right())
+                                .arg(canvas->width())));
+    QVERIFY(verdict->geometry().bottom() < game.control<QLabel>("Label6")->y());
+
+    // Every glyph inside the label: the red ink of the text reaches no edge of it, as a cut
+    // glyph does, and there is about as much of it as of the same text on one unbounded line.
+    const auto ink = [](const QImage &image) {
+        int count = 0;
+        bool atEdge = false;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 128 && c.green() < 100 && c.blue() < 100) {
+                    ++count;
+                    atEdge = atEdge || x == 0 || x == image.width() - 1 || y == image.height() - 1;
+                }
+            }
+        }
+        return std::pair{count, atEdge};
+    };
+    // On black, as the reference below.
+    game.window->canvas()->setBackgroundColor(Qt::black);
+    const QImage shown = verdict->grab().toImage();
+    const auto [shownInk, touches] = ink(shown);
+    QVERIFY(!touches);
+    // The same text on one unbounded line.
+    QImage whole(metrics.size(0, text) + QSize(8, 8), QImage::Format_RGB32);
+    whole.fill(Qt::black);
+    {
+        QPainter painter(&whole);
+        painter.setFont(verdict->font());
+        painter.setPen(QColor(255, 0, 0));
+        painter.drawText(QPoint(4, 4 + metrics.ascent()), text);
+    }
+    const int wholeInk = ink(whole).first;
+    // No line is missing (the ways of drawing differ a little at the glyphs' edges).
+    QVERIFY2(qAbs(shownInk - wholeInk) <= wholeInk / 10,
+             qPrintable(QStringLiteral("%1 of %2").arg(shownInk).arg(wholeInk)));
+
+    // The next question shows the design's empty box again.
+    game.next();
+    QCOMPARE(verdict->geometry(), QRect(px(1680), px(2040), px(6615), px(615)));
+}
+
+// A verdict on screen when the window changes its size keeps showing whole.
+void WindowTest::verdictFollowsTheWindowSize()
+{
+    GameWindow game;
+    QVERIFY(game.start(QStringLiteral("Maria Vittoria Niccolò Pèrsico Bonaventu")));
+    game.window->setWindowState(Qt::WindowNoState);
+    game.window->resize(1920, 1080);
+    QTRY_COMPARE(game.window->width(), 1920);
+    game.answer(QStringLiteral("8"));
+    auto *verdict = game.control<QLabel>("lblMessage");
+    const int oneLine = verdict->height();
+    for (const QSize &size : {QSize(792, 554), QSize(1920, 1080)}) {
+        game.window->resize(size);
+        QTRY_COMPARE(game.window->size(), size);
+        QTRY_VERIFY(verdict->geometry().right() < verdict->parentWidget()->width());
+        QVERIFY(verdict->width() > px(6615));
+        QCOMPARE(verdict->height() > oneLine, size.width() < 1000);
+    }
 }
 
 void WindowTest::enterKey_data()

@@ -1,7 +1,7 @@
 """What a screen reader gets of the real program through AT-SPI: the name prompt and the
-greeting, the role, name and description of every control a player reads or uses, the buttons
-pressed through their accessible action, and the changes of the verdict, the counters and the
-clock announced as accessible-name changes."""
+greeting with the game's icon, the role, name and description of every control a player reads or
+uses, the buttons pressed through their accessible action, the changes of the verdict, the
+counters and the clock announced as accessible-name changes, and the menu opened with F10."""
 
 import re
 
@@ -85,11 +85,17 @@ def test(session):
 
 def play(game, session, announcements):
     check_name_prompt(game)
+    prompt_icon = window_icon(game, e2e.APP_TITLE)
     game.answer_box(e2e.APP_TITLE, "Come ti chiami?", ["Return"], typed=NAME)
     check_greeting(game)
+    greeting_icon = window_icon(game, e2e.APP_TITLE)
     game.answer_box(e2e.APP_TITLE, f" {NAME} vediamo se sei un vero campione  ", ["Return"])
 
     frame = game.main_frame()
+    # The boxes before the window show the game's icon, not the generic one.
+    main_icon = window_icon(game, e2e.MAIN_TITLE)
+    check_equal(prompt_icon, main_icon, "icon of the name prompt (as the window's)")
+    check_equal(greeting_icon, main_icon, "icon of the greeting (as the window's)")
     game.wait_text("lblnome1", NAME)
     second = check_first_question(game)
     check_controls(game, frame)
@@ -137,8 +143,34 @@ def play(game, session, announcements):
                 "announcements of the right answers' counter after a wrong answer")
     session.screenshot("after-wrong-answer")
 
+    # The menu from the keyboard: F10 opens the menu bar at its first entry, the arrows reach
+    # "nuovo", Enter asks for a new game; Return answers No, its default.
+    game.wait_keyboard(game.main_frame(), e2e.MAIN_TITLE)
+    session.key("F10")
+    first = game.menu_item("Tabellina del 2")
+    wait_for("F10 to open the menu bar at its first entry",
+             lambda: has_state(first, e2e.pyatspi.STATE_SELECTED)
+             or has_state(first, e2e.pyatspi.STATE_FOCUSED), timeout=5)
+    session.key("Right", "Right", "Right")
+    session.key("Return")
+    box = game.dialog("INIZIARE NUOVA GARA", "INIZIAMO UNA NUOVA GARA  ?")
+    game.wait_keyboard(box, "INIZIARE NUOVA GARA")
+    session.key("Return")
+    wait_for("the new-game question to close", lambda: not any(
+        w.name == "INIZIARE NUOVA GARA" for w in game.windows()))
+    check_counters(game, (1, 1, 2))
+
     # Exit through its access key: one right answer does not beat the record, so no box.
     check_equal(game.exit_at_once(), 0, "exit status after Exit")
+
+
+def window_icon(game, title):
+    """The icon the window manager is given for the program's window with that title."""
+    window_id = game.x_window(title)
+    icon = wait_for(f"an icon on the window {title!r}", lambda: (
+        out if "=" in (out := e2e.run(["xprop", "-id", window_id, "_NET_WM_ICON"],
+                                      check_status=False)) else None), timeout=5)
+    return icon.split("=", 1)[1].strip()
 
 
 def check_name_prompt(game):

@@ -1,0 +1,73 @@
+#include "app/spoken.h"
+
+#include "app/texts.h"
+
+#include <QStringList>
+
+namespace {
+
+QString text(const char16_t *s)
+{
+    return QString::fromUtf16(s);
+}
+
+// A label's text as one sentence: no line end, no doubled blank.
+QString sentence(const QString &shown)
+{
+    return shown.simplified();
+}
+
+} // namespace
+
+QString spokenQuestion(int firstFactor, int secondFactor)
+{
+    return text(Texts::questionSpoken).arg(firstFactor).arg(secondFactor);
+}
+
+QString spokenRecord(const QString &holder, const QString &points)
+{
+    const QString name = sentence(holder);
+    const QString score = sentence(points);
+    if (name.isEmpty() && score.isEmpty())
+        return {};
+    QStringList words{sentence(text(Texts::recordIs))};
+    if (!name.isEmpty())
+        words << name;
+    words << text(Texts::withPoints) << (score.isEmpty() ? text(Texts::zero) : score);
+    return words.join(u' ') + u'.';
+}
+
+QString spokenVerdict(const QString &verdict, const QString &right, const QString &wrong,
+                      const QString &total)
+{
+    const auto count = [](const char16_t *caption, const QString &value) {
+        return text(caption) + u' ' + value + u'.';
+    };
+    // Word for word as shown; a verdict that ends in a number ("Sbagliato!! 10") gets a stop,
+    // so the number is not taken for part of the first counter.
+    QString said = verdict;
+    if (!said.isEmpty() && !said.back().isPunct())
+        said += u'.';
+    return QStringList{said, count(Texts::rightAnswers, right), count(Texts::wrongAnswers, wrong),
+                       count(Texts::totalAnswers, total)}
+            .join(u' ');
+}
+
+QString spokenTimeLeft(int minutes, int seconds)
+{
+    QStringList parts;
+    if (minutes > 0)
+        parts << (minutes == 1 ? text(Texts::oneMinuteSpoken)
+                               : text(Texts::minutesSpoken).arg(minutes));
+    if (seconds > 0 || minutes <= 0)
+        parts << (seconds == 1 ? text(Texts::oneSecondSpoken)
+                               : text(Texts::secondsSpoken).arg(seconds));
+    return text(Texts::timeLeft) + u' ' + parts.join(text(Texts::andSpoken));
+}
+
+bool isTimeLeftTold(int minutes, int seconds)
+{
+    if (minutes > 0)
+        return seconds == 0;
+    return seconds == 30 || seconds == 20 || seconds == 10;
+}

@@ -1,0 +1,210 @@
+"""What a blind player hears: the real Orca screen reader runs in the private desktop beside the
+real program, a game is played on the keyboard, and what Orca says at each step is read from
+its debug log (every utterance is logged as it is sent to speech, with or without a speech
+server): the greeting, the record line and the first question, every later question, each
+verdict word for word with the three counters, and the time left on the minute, which waits
+until a question just asked has been said."""
+
+import re
+import subprocess
+from pathlib import Path
+
+import contarella_e2e as e2e
+from contarella_e2e import Failure, check, check_equal, log, wait_for
+
+NAME = "Dora"
+RECORD_NAME = "Zeno"
+RECORD_POINTS = 7
+LAUNCHER = Path(__file__).resolve().parent / "orca_launcher.py"
+# The text in quotes, then the voice it is said in; the text itself may hold quotes.
+UTTERANCE = re.compile(
+    r"^(\d\d):(\d\d):(\d\d(?:\.\d+)?) - SPEECH OUTPUT: '(.*)'(?:(?: voice=\S+)? ?\{.*\})?$")
+TIME_LEFT = re.compile(r"Tempo restante (?:(\d+) minut[oi])?(?: e )?(?:(\d+) second[oi])?\.?$")
+# How long a question or a verdict has to be said before the time left may follow it.
+QUIET_SECONDS = 3.5
+
+
+class Orca:
+    """One Orca, speaking into its debug log."""
+
+    def __init__(self, session):
+        self.log_path = session.artifacts / "orca-debug.out"
+        prefs = session.root / "orca-prefs"
+        prefs.mkdir()
+        self._output = open(session.artifacts / "orca.log", "w")
+        self.process = subprocess.Popen(
+            ["/usr/bin/python3", "-B", str(LAUNCHER), str(self.log_path), str(prefs)],
+            env=session.program_env, stdin=subprocess.DEVNULL, stdout=self._output,
+            stderr=subprocess.STDOUT, start_new_session=True)
+        log(f"started Orca (pid {self.process.pid})")
+        self.wait_said("Orca to announce itself", lambda text: text == "Screen reader on.",
+                       since=0, timeout=60)
+
+    def stop(self):
+        # Its exit status on SIGTERM says nothing; the log is complete line by line.
+        e2e._stop(self.process, grace=5)
+        self._output.close()
+
+    def said(self):
+        """Every utterance so far, in order, as (seconds of the day, text)."""
+        spoken = []
+        try:
+            lines = self.log_path.read_text(errors="replace").splitlines()
+        except FileNotFoundError:
+            return spoken
+        for line in lines:
+            match = UTTERANCE.match(line)
+            if match:
+                hours, minutes, seconds, text = match.groups()
+                spoken.append((int(hours) * 3600 + int(minutes) * 60 + float(seconds), text))
+        return spoken
+
+    def mark(self):
+        """A point in the log: later waits look only at what was said after it."""
+        return len(self.said())
+
+    def since(self, mark):
+        return self.said()[mark:]
+
+    def wait_said(self, what, matches, since, timeout=20):
+        """Waits until an utterance after since matches; returns its index and (time, text)."""
+        def probe():
+            if self.process.poll() is not None:
+                raise Failure(f"Orca ended early; see {self.log_path.name}")
+            for index, (when, text) in enumerate(self.said()[since:], since):
+                if matches(text):
+                    return index, (when, text)
+            return None
+        try:
+            return wait_for(what, probe, timeout=timeout, interval=0.1)
+        except Failure as failure:
+            heard = [text for _, text in self.since(since)]
+            raise Failure(f"{failure}; Orca said since: {heard}") from None
+
+
+def announced(text):
+    """An announcement of text: Orca says it alone or after the role's name ("notification")."""
+    return lambda said: said == text or said.endswith(" " + text)
+
+
+def test(session):
+    session.record_dir.mkdir(parents=True, exist_ok=True)
+    (session.record_dir / "tavrec2.txt").write_bytes(f"{RECORD_POINTS}\r\n".encode())
+    (session.record_dir / "ntavrec2.txt").write_bytes(f"{RECORD_NAME}\r\n".encode())
+    orca = Orca(session)
+    try:
+        play(session, orca)
+    finally:
+        orca.stop()
+        for when, text in orca.said():
+            log(f"Orca said: {text!r}")
+
+
+def play(session, orca):
+    game = session.start_game()
+    game.app()
+    mark = orca.mark()
+    game.answer_box(e2e.APP_TITLE, "Come ti chiami?", ["Return"], typed=NAME)
+    greeting = f" {NAME} vediamo se sei un vero campione  "
+    orca.wait_said("Orca to read the greeting", lambda said: said.strip() == greeting.strip(),
+                   since=mark)
+    mark = orca.mark()
+    game.answer_box(e2e.APP_TITLE, greeting, ["Return"])
+
+    # The first question, after the record line.
+    game.main_frame()
+    second = question_on_screen(game)
+    record = f"Il record è di {RECORD_NAME} con punti {RECORD_POINTS}."
+    first = orca.wait_said("Orca to say the record and the first question",
+                           announced(f"{record} Quanto fa 2 per {second}?"), since=mark)
+    check_spoken_once(orca, mark, "Quanto fa", "the first question")
+
+    # A right answer: the verdict word for word, then the counters.
+    mark = orca.mark()
+    answer(game, 2 * second)
+    orca.wait_said("Orca to say the right verdict and the counters", announced(
+        f"Esatto! {NAME} sei forte! Risposte esatte 1. Risposte errate 0. Risposte totali 1."),
+        since=mark)
+
+    # Every question is said when it is set, not only the first; the focus goes straight from
+    # "Nuovo calcolo" to the answer box, never through Exit.
+    mark = orca.mark()
+    session.key("Return")
+    second = question_on_screen(game)
+    orca.wait_said("Orca to say the second question", announced(f"Quanto fa 2 per {second}?"),
+                   since=mark)
+    check_spoken_once(orca, mark, "Quanto fa", "the second question")
+    check_not_spoken(orca, mark, "Exit", "while the second question was set")
+
+    # A wrong answer names the right product.
+    mark = orca.mark()
+    answer(game, 2 * second + 3)
+    orca.wait_said("Orca to say the wrong verdict and the counters", announced(
+        f"Sbagliato!! {2 * second}. Risposte esatte 1. Risposte errate 1. Risposte totali 2."),
+        since=mark)
+
+    # A question set two seconds before a minute: the time left waits until it is said.
+    minute = (seconds_left(game.text_of("lblconto")) - 5) // 60 * 60
+    game.wait_text("lblconto", clock_text(minute + 2), timeout=90)
+    mark = orca.mark()
+    session.key("Return")
+    second = question_on_screen(game)
+    _, (asked, _) = orca.wait_said("Orca to say the third question",
+                                   announced(f"Quanto fa 2 per {second}?"), since=mark)
+    _, (told, text) = orca.wait_said("Orca to say the time left on the minute",
+                                     lambda said: TIME_LEFT.search(said), since=mark, timeout=15)
+    check(told - asked >= QUIET_SECONDS,
+          f"the time left was said {told - asked:.1f} s after the question, cutting it short")
+    # Said as it is when it is said, a few seconds after the minute.
+    left = seconds_left(text)
+    on_screen = seconds_left(game.text_of("lblconto"))
+    check(on_screen <= left <= minute, f"Orca said {text!r} with {game.text_of('lblconto')}"
+          " on the clock")
+    check_spoken_once(orca, mark, "Tempo restante", "the time left")
+    check_not_spoken(orca, mark, "Exit", "while the third question was set")
+
+    session.screenshot("after-time-left")
+    check_equal(game.exit_at_once(), 0, "exit status after Exit")
+    check_spoken_once(orca, first[0], "Il record", "the record line")
+
+
+def seconds_left(text):
+    """The seconds in "Tempo restante 3 minuti e 58 secondi" or on the clock "00:03:58"."""
+    clock = re.fullmatch(r"(\d\d):(\d\d):(\d\d)", text)
+    if clock:
+        return int(clock.group(1)) * 3600 + int(clock.group(2)) * 60 + int(clock.group(3))
+    spoken = TIME_LEFT.search(text)
+    check(spoken, f"{text!r} does not tell the time left")
+    return int(spoken.group(1) or 0) * 60 + int(spoken.group(2) or 0)
+
+
+def clock_text(seconds):
+    return f"{seconds // 3600:02d}:{seconds // 60 % 60:02d}:{seconds % 60:02d}"
+
+
+def question_on_screen(game):
+    game.wait_text("txtAnswer", "")
+    wait_for("txtAnswer to have the focus", lambda: game.has_focus("txtAnswer"), timeout=5)
+    game.wait_text("lblNum1", "2")
+    return int(game.wait_text("lblNum2", re.compile(r"[0-9]")))
+
+
+def answer(game, value):
+    text = str(value)
+    game.session.type_text(text)
+    game.wait_text("txtAnswer", text, timeout=5)
+    game.session.key("Return")
+
+
+def check_spoken_once(orca, mark, words, what):
+    said = [text for _, text in orca.since(mark) if words in text]
+    check_equal(len(said), 1, f"times Orca said {what} ({said})")
+
+
+def check_not_spoken(orca, mark, words, when):
+    said = [text for _, text in orca.since(mark) if words in text]
+    check(not said, f"Orca said {said} {when}")
+
+
+if __name__ == "__main__":
+    e2e.main(test)

@@ -1,0 +1,134 @@
+// What a screen reader is given to say: the question, the record line, the verdict with the
+// counters, and when and how the time left is told.
+
+#include "app/spoken.h"
+
+#include <QTest>
+
+class SpokenTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void question();
+    void record_data();
+    void record();
+    void verdict_data();
+    void verdict();
+    void timeLeft_data();
+    void timeLeft();
+    void timeLeftTold_data();
+    void timeLeftTold();
+};
+
+void SpokenTest::question()
+{
+    QCOMPARE(spokenQuestion(2, 5), QStringLiteral("Quanto fa 2 per 5?"));
+    QCOMPARE(spokenQuestion(2, 0), QStringLiteral("Quanto fa 2 per 0?"));
+}
+
+void SpokenTest::record_data()
+{
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<QString>("points");
+    QTest::addColumn<QString>("said");
+    // The labels show the files' lines as read, line ends included.
+    QTest::newRow("as read from the files") << "Zeno\r\n"
+                                            << "7\r\n"
+                                            << QStringLiteral("Il record è di Zeno con punti 7.");
+    QTest::newRow("no record yet") << ""
+                                   << "" << QString();
+    QTest::newRow("record of a player without a name")
+            << "\r\n"
+            << "3\r\n"
+            << QStringLiteral("Il record è di con punti 3.");
+    QTest::newRow("a name of two words")
+            << "Anna Maria\r\n"
+            << "12\r\n"
+            << QStringLiteral("Il record è di Anna Maria con punti 12.");
+}
+
+void SpokenTest::record()
+{
+    QFETCH(QString, holder);
+    QFETCH(QString, points);
+    QFETCH(QString, said);
+    QCOMPARE(spokenRecord(holder, points), said);
+}
+
+void SpokenTest::verdict_data()
+{
+    QTest::addColumn<QString>("verdict");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("right")
+            << "Esatto! Dora sei forte!"
+            << "Esatto! Dora sei forte! Risposte esatte 1. Risposte errate 2. Risposte totali 3.";
+    // Word for word, the two blanks of an empty name too.
+    QTest::newRow("right, empty name")
+            << "Esatto!  sei forte!"
+            << "Esatto!  sei forte! Risposte esatte 1. Risposte errate 2. Risposte totali 3.";
+    // The product is not run into the first counter.
+    QTest::newRow("wrong")
+            << "Sbagliato!! 10"
+            << "Sbagliato!! 10. Risposte esatte 1. Risposte errate 2. Risposte totali 3.";
+}
+
+void SpokenTest::verdict()
+{
+    QFETCH(QString, verdict);
+    QFETCH(QString, said);
+    QCOMPARE(spokenVerdict(verdict, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")),
+             said);
+}
+
+void SpokenTest::timeLeft_data()
+{
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("4:00") << 4 << 0 << "Tempo restante 4 minuti";
+    QTest::newRow("1:00") << 1 << 0 << "Tempo restante 1 minuto";
+    QTest::newRow("3:58") << 3 << 58 << "Tempo restante 3 minuti e 58 secondi";
+    QTest::newRow("1:01") << 1 << 1 << "Tempo restante 1 minuto e 1 secondo";
+    QTest::newRow("0:30") << 0 << 30 << "Tempo restante 30 secondi";
+    QTest::newRow("0:01") << 0 << 1 << "Tempo restante 1 secondo";
+    QTest::newRow("0:00") << 0 << 0 << "Tempo restante 0 secondi";
+}
+
+void SpokenTest::timeLeft()
+{
+    QFETCH(int, minutes);
+    QFETCH(int, seconds);
+    QFETCH(QString, said);
+    QCOMPARE(spokenTimeLeft(minutes, seconds), said);
+}
+
+void SpokenTest::timeLeftTold_data()
+{
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("5:00, the start") << 5 << 0 << true;
+    QTest::newRow("4:59") << 4 << 59 << false;
+    QTest::newRow("4:00") << 4 << 0 << true;
+    QTest::newRow("1:30") << 1 << 30 << false;
+    QTest::newRow("1:00") << 1 << 0 << true;
+    QTest::newRow("0:59") << 0 << 59 << false;
+    QTest::newRow("0:30") << 0 << 30 << true;
+    QTest::newRow("0:20") << 0 << 20 << true;
+    QTest::newRow("0:15") << 0 << 15 << false;
+    QTest::newRow("0:10") << 0 << 10 << true;
+    QTest::newRow("0:05") << 0 << 5 << false;
+    QTest::newRow("0:00, the farewell says it") << 0 << 0 << false;
+}
+
+void SpokenTest::timeLeftTold()
+{
+    QFETCH(int, minutes);
+    QFETCH(int, seconds);
+    QFETCH(bool, told);
+    QCOMPARE(isTimeLeftTold(minutes, seconds), told);
+}
+
+QTEST_GUILESS_MAIN(SpokenTest)
+#include "tst_spoken.moc"
