@@ -440,20 +440,27 @@ bool Tavola::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-// F10 opens the menu bar, as on the desktops the game is played on: the same as Alt alone,
-// which Qt's menu bar takes as its cue, so the arrows and Enter go on from there.
-bool Tavola::openMenuBar(QObject *watched)
+// A key for this window with no box or menu open over it, at its first delivery: an ignored key
+// travels on to each parent, and the application filter sees it again there.
+bool Tavola::isFirstDeliveryHere(QObject *watched) const
 {
-    if (m_ended || !Next || !watched->isWidgetType())
+    if (m_ended || !watched->isWidgetType())
         return false;
     auto *widget = static_cast<QWidget *>(watched);
     if (widget->window() != this || QApplication::activeModalWidget()
         || QApplication::activePopupWidget())
         return false;
-    // An ignored key travels on to each parent; act on its first delivery only.
     QWidget *focus = QApplication::focusWidget();
-    if (widget != (focus ? focus : this))
+    return widget == (focus ? focus : this);
+}
+
+// F10 opens the menu bar, as on the desktops the game is played on: the same as Alt alone,
+// which Qt's menu bar takes as its cue, so the arrows and Enter go on from there.
+bool Tavola::openMenuBar(QObject *watched)
+{
+    if (!Next || !isFirstDeliveryHere(watched))
         return false;
+    auto *widget = static_cast<QWidget *>(watched);
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &press);
@@ -466,16 +473,9 @@ bool Tavola::openMenuBar(QObject *watched)
 // the focused control, so the answer box judges it.
 bool Tavola::handleEnterKey(QObject *watched, QKeyEvent *key)
 {
-    if (m_ended || !cmdNext || !watched->isWidgetType())
+    if (!cmdNext || !isFirstDeliveryHere(watched))
         return false;
-    auto *widget = static_cast<QWidget *>(watched);
-    if (widget->window() != this || QApplication::activeModalWidget()
-        || QApplication::activePopupWidget())
-        return false;
-    // An ignored key travels on to each parent; act on its first delivery only.
     QWidget *focus = QApplication::focusWidget();
-    if (widget != (focus ? focus : this))
-        return false;
     // The menu bar opened from the keyboard takes Enter for its entry.
     if (qobject_cast<QMenuBar *>(focus))
         return false;

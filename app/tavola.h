@@ -56,6 +56,7 @@ private:
     void bindEvents();
     bool handleEnterKey(QObject *watched, QKeyEvent *key);
     bool openMenuBar(QObject *watched);
+    bool isFirstDeliveryHere(QObject *watched) const;
     // Runs a handler; a run-time error raised inside shows the error box and ends the program.
     void guarded(const std::function<void()> &handler);
     BoxButton messageBox(const QString &text, BoxButtons buttons = BoxButtons::Ok,

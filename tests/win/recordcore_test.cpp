@@ -9,6 +9,8 @@
 
 #include "platform/recordcore_win.h"
 
+#include "checks.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,32 +21,11 @@
 
 #include <windows.h>
 
+using namespace WinChecks;
+
 namespace {
 
 namespace fs = std::filesystem;
-
-int passed = 0;
-int failed = 0;
-
-// For messages only: the system's texts may hold letters the console cannot show.
-std::string ascii(const std::wstring &text)
-{
-    std::string result;
-    for (wchar_t c : text)
-        result += c >= 32 && c < 127 ? char(c) : '?';
-    return result;
-}
-
-void check(const std::string &name, bool ok, const std::string &detail = std::string())
-{
-    if (ok) {
-        ++passed;
-        std::printf("PASS: %s\n", name.c_str());
-    } else {
-        ++failed;
-        std::printf("FAIL: %s%s%s\n", name.c_str(), detail.empty() ? "" : ": ", detail.c_str());
-    }
-}
 
 std::string describe(const WinRecord::Failure &failure)
 {
@@ -297,6 +278,5 @@ int main()
             std::printf("note: %s was left behind: %s\n", root.string().c_str(),
                         error.message().c_str());
     }
-    std::printf("%d passed, %d failed\n", passed, failed);
-    return failed == 0 ? 0 : 1;
+    return summary();
 }

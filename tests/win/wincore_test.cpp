@@ -12,9 +12,11 @@
 
 #include "platform/winapi_win.h"
 
+#include "checks.h"
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,34 +27,13 @@
 
 #include <windows.h>
 
+using namespace WinChecks;
+
 namespace {
 
 // Generous for a loaded CI machine under Wine, and still far below the tone's length.
 constexpr int toneMilliseconds = 3000;
 constexpr double promptly = 750;
-
-int passed = 0;
-int failed = 0;
-
-void check(const std::string &name, bool ok, const std::string &detail = std::string())
-{
-    if (ok) {
-        ++passed;
-        std::printf("PASS: %s\n", name.c_str());
-    } else {
-        ++failed;
-        std::printf("FAIL: %s%s%s\n", name.c_str(), detail.empty() ? "" : ": ", detail.c_str());
-    }
-}
-
-// For messages only: the system's texts may hold letters the console cannot show.
-std::string ascii(const std::wstring &text)
-{
-    std::string result;
-    for (wchar_t c : text)
-        result += c >= 32 && c < 127 ? char(c) : '?';
-    return result;
-}
 
 std::string quoted(const std::string &text)
 {
@@ -231,8 +212,7 @@ int main(int argc, char **argv)
             return 2;
         }
         playCues({arguments.begin() + 1, arguments.end()});
-        std::printf("%d passed, %d failed\n", passed, failed);
-        return failed == 0 ? 0 : 1;
+        return summary();
     }
 
     windowsDirectoryChecks();
@@ -253,6 +233,5 @@ int main(int argc, char **argv)
                         error.message().c_str());
     }
 
-    std::printf("%d passed, %d failed\n", passed, failed);
-    return failed == 0 ? 0 : 1;
+    return summary();
 }
