@@ -1,7 +1,8 @@
 #include "platform/recordcore_win.h"
 
+#include "platform/systemreason_win.h"
+
 #include <algorithm>
-#include <cwctype>
 #include <utility>
 
 #include <windows.h>
@@ -333,17 +334,7 @@ std::wstring reason(unsigned long code)
         return L"Is a folder";
     if (code == notRegular)
         return L"Not a regular file";
-    wchar_t *text = nullptr;
-    const DWORD length
-            = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
-                                     | FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
-    std::wstring words = length ? std::wstring(text, length) : std::wstring();
-    if (text)
-        LocalFree(text);
-    while (!words.empty() && std::iswspace(words.back()))
-        words.pop_back();
-    return words.empty() ? L"errore " + std::to_wstring(code) : words;
+    return systemReason(code);
 }
 
 Failure readAll(const std::wstring &path, std::string &bytes)

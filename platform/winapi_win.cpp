@@ -1,8 +1,7 @@
 #include "platform/winapi_win.h"
 
-#include "platform/platformtexts.h"
+#include "platform/systemreason_win.h"
 
-#include <cwctype>
 #include <utility>
 
 #include <windows.h>
@@ -16,26 +15,6 @@ using SndPlaySoundA = BOOL(WINAPI *)(LPCSTR, UINT);
 // or played is silence, not the system's default sound. Without SND_NOSTOP a new cue stops the
 // one still playing.
 constexpr UINT cueFlags = 0x0001 | 0x0002;
-
-// The system's own words for an error code, in the user's language.
-std::wstring systemReason(DWORD code)
-{
-    wchar_t *text = nullptr;
-    const DWORD length
-            = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
-                                     | FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
-    std::wstring reason = length ? std::wstring(text, length) : std::wstring();
-    if (text)
-        LocalFree(text);
-    // The system's texts end with a line break.
-    const auto blank = [](wchar_t c) { return std::iswspace(c) != 0; };
-    while (!reason.empty() && blank(reason.back()))
-        reason.pop_back();
-    while (!reason.empty() && blank(reason.front()))
-        reason.erase(0, 1);
-    return reason.empty() ? PlatformTexts::unknownSystemError + std::to_wstring(code) : reason;
-}
 
 // Our own names are plain ASCII.
 std::wstring widened(const std::string &name)
