@@ -25,4 +25,10 @@ inline constexpr char16_t otherError[] = u"Errore definito dall'applicazione o d
 // The reason given for a Win32 error code the system has no words for, before the code; wide,
 // as the Win32 core builds its texts.
 inline constexpr wchar_t unknownSystemError[] = L"errore ";
+
+// The reasons a record file is refused for, beside the system's own words for its errors (which
+// the system gives in English here, as strerror does).
+inline constexpr char16_t notRegularFile[] = u"Not a regular file";
+inline constexpr wchar_t notRegularFileWide[] = L"Not a regular file";
+inline constexpr wchar_t isFolderWide[] = L"Is a folder";
 } // namespace PlatformTexts

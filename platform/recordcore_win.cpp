@@ -331,9 +331,9 @@ namespace WinRecord {
 std::wstring reason(unsigned long code)
 {
     if (code == isFolder)
-        return L"Is a folder";
+        return PlatformTexts::isFolderWide;
     if (code == notRegular)
-        return L"Not a regular file";
+        return PlatformTexts::notRegularFileWide;
     return systemReason(code);
 }
 

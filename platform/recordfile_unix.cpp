@@ -1,5 +1,6 @@
 #include "platform/recordfile.h"
 
+#include "platform/platformtexts.h"
 #include "platform/runtimeerror.h"
 
 #include <QDir>
@@ -53,7 +54,7 @@ int numberOf(int error)
 QString reasonOf(int error)
 {
     if (error == notRegular)
-        return QStringLiteral("Not a regular file");
+        return QString::fromUtf16(PlatformTexts::notRegularFile);
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
