@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 
@@ -63,6 +64,12 @@ private:
     QString inputBox(const QString &prompt, const QString &title = QString());
     void endProgram(int exitCode);
 
+    // Building the window while the name prompt waits (app/prepare.cpp).
+    void prepareWhilePromptWaits();
+    void prepareStep();
+    void finishPreparing();
+    void paintAhead();
+
     // Start-up and new game (app/startup.cpp).
     void load();
     void unload();
@@ -89,6 +96,9 @@ private:
     bool m_activationPending = false;
     bool m_gameEnding = false;
     bool m_ended = false;
+    bool m_preparing = false;
+    int m_prepareStep = 0;
+    QPointer<QObject> m_promptWatch;
 
     Canvas *m_canvas = nullptr;
     QTimer *Timer1 = nullptr;

@@ -1,0 +1,108 @@
+#include "app/tavola.h"
+
+#include "app/canvas.h"
+#include "app/texts.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+// Calls back once the first window that is not the game's own is on screen: the name prompt.
+class AfterPromptShown : public QObject
+{
+public:
+    AfterPromptShown(QWidget *game, std::function<void()> then)
+        : QObject(game), m_game(game), m_then(std::move(then))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~AfterPromptShown() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && watched->isWindowType()
+            && static_cast<QWindow *>(watched)->isExposed()
+            && watched != m_game->windowHandle()) {
+            qApp->removeEventFilter(this);
+            // Queued behind the paint this expose brings, so the prompt is drawn first.
+            QTimer::singleShot(0, parent(), m_then);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_game;
+    std::function<void()> m_then;
+};
+
+} // namespace
+
+// The name prompt comes up first and as soon as it can; while it waits for the player, the
+// window is built, step by step so that typing stays smooth, and once painted off screen, so that
+// after the greeting only showing it remains: fonts opened, glyphs and the style's pixmaps cached.
+void Tavola::prepareWhilePromptWaits()
+{
+    if (m_canvas)
+        return;
+    m_preparing = true;
+    m_prepareStep = 0;
+    m_promptWatch = new AfterPromptShown(this, [this] { prepareStep(); });
+}
+
+void Tavola::prepareStep()
+{
+    if (!m_preparing)
+        return;
+    switch (m_prepareStep++) {
+    case 0:
+        ensureBuilt();
+        break;
+    case 1:
+        // The native window, hidden until the load is done.
+        winId();
+        break;
+    case 2:
+        paintAhead();
+        [[fallthrough]];
+    default:
+        m_preparing = false;
+        return;
+    }
+    QTimer::singleShot(0, this, [this] { prepareStep(); });
+}
+
+// Whatever the prompt left undone is done when the window is needed.
+void Tavola::finishPreparing()
+{
+    m_preparing = false;
+    delete m_promptWatch;
+    ensureBuilt();
+}
+
+void Tavola::paintAhead()
+{
+    const qreal ratio = devicePixelRatioF();
+    QImage scratch(size() * ratio, QImage::Format_RGB32);
+    scratch.setDevicePixelRatio(ratio);
+    render(&scratch);
+    // The verdicts, counters and names are not on the window yet: their glyphs in every face.
+    const QString sample = QStringLiteral("0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                          "abcdefghijklmnopqrstuvwxyz")
+            + QString::fromUtf16(Texts::rightVerdict) + QString::fromUtf16(Texts::wrongVerdict)
+            + QString::fromUtf16(Texts::rightVerdictTail);
+    QPainter painter(&scratch);
+    QList<QFont> faces;
+    for (const QWidget *widget : m_canvas->findChildren<QWidget *>()) {
+        if (!faces.contains(widget->font()))
+            faces.append(widget->font());
+    }
+    for (const QFont &font : faces) {
+        painter.setFont(font);
+        painter.drawText(QRect(0, 0, scratch.width(), scratch.height()), 0, sample);
+    }
+}
