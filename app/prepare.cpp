@@ -25,8 +25,7 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Expose && watched->isWindowType()
-            && static_cast<QWindow *>(watched)->isExposed()
-            && watched != m_game->windowHandle()) {
+            && static_cast<QWindow *>(watched)->isExposed() && watched != m_game->windowHandle()) {
             qApp->removeEventFilter(this);
             // Queued behind the paint this expose brings, so the prompt is drawn first.
             QTimer::singleShot(0, parent(), m_then);
@@ -86,23 +85,28 @@ void Tavola::finishPreparing()
 
 void Tavola::paintAhead()
 {
+    // Control by control, so that no window-sized image is needed.
     const qreal ratio = devicePixelRatioF();
-    QImage scratch(size() * ratio, QImage::Format_RGB32);
+    const QList<QWidget *> controls = m_canvas->findChildren<QWidget *>();
+    QSize largest;
+    for (const QWidget *control : controls)
+        largest = largest.expandedTo(control->size());
+    QImage scratch(largest * ratio, QImage::Format_RGB32);
     scratch.setDevicePixelRatio(ratio);
-    render(&scratch);
+    QList<QFont> faces;
+    for (QWidget *control : controls) {
+        control->render(&scratch);
+        if (!faces.contains(control->font()))
+            faces.append(control->font());
+    }
     // The verdicts, counters and names are not on the window yet: their glyphs in every face.
     const QString sample = QStringLiteral("0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ"
                                           "abcdefghijklmnopqrstuvwxyz")
             + QString::fromUtf16(Texts::rightVerdict) + QString::fromUtf16(Texts::wrongVerdict)
             + QString::fromUtf16(Texts::rightVerdictTail);
     QPainter painter(&scratch);
-    QList<QFont> faces;
-    for (const QWidget *widget : m_canvas->findChildren<QWidget *>()) {
-        if (!faces.contains(widget->font()))
-            faces.append(widget->font());
-    }
     for (const QFont &font : faces) {
         painter.setFont(font);
-        painter.drawText(QRect(0, 0, scratch.width(), scratch.height()), 0, sample);
+        painter.drawText(QRect(QPoint(0, 0), largest), 0, sample);
     }
 }
