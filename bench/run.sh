@@ -27,7 +27,7 @@ fi
 cmake --build "$build" -j"$(nproc)" --target contarella floor_window >/dev/null
 
 missing=()
-for tool in Xvfb openbox xdotool dbus-run-session; do
+for tool in Xvfb openbox xdotool dbus-run-session pulseaudio pactl; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if ((${#missing[@]})); then
@@ -36,8 +36,10 @@ if ((${#missing[@]})); then
 fi
 
 world=$(mktemp -d "${TMPDIR:-/tmp}/contarella-bench.XXXXXX")
+sound_server=
 cleanup() {
     local pid
+    if [[ -n $sound_server ]]; then kill "$sound_server" 2>/dev/null || true; fi
     # Services the session bus started for the programs (the accessibility bus) carry our
     # runtime directory in their environment.
     for pid in $(grep -l -s -z -x "XDG_RUNTIME_DIR=$world/runtime" /proc/[0-9]*/environ \
@@ -52,13 +54,27 @@ trap 'exit 130' INT TERM
 
 mkdir -p "$world/home/.local/share" "$world/home/.config" "$world/home/.cache" "$world/runtime"
 chmod 700 "$world/runtime"
-# libpulse would start a sound server of its own that outlives the run.
-echo "autospawn = no" >"$world/pulse-client.conf"
+# A player's desktop has a sound server, so the world has one of its own with a null sink: the
+# cues are played as they would be. Clients reach only this one and never spawn another.
+printf '%s\n' "default-server = unix:$world/runtime/pulse/native" "autospawn = no" \
+    >"$world/pulse-client.conf"
+printf '%s\n' \
+    "load-module module-native-protocol-unix socket=$world/runtime/pulse/native auth-anonymous=1" \
+    "load-module module-null-sink sink_name=bench" "set-default-sink bench" >"$world/sound.pa"
 unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER QT_QPA_PLATFORM
 export HOME=$world/home XDG_DATA_HOME=$world/home/.local/share \
     XDG_CONFIG_HOME=$world/home/.config XDG_CACHE_HOME=$world/home/.cache \
     XDG_RUNTIME_DIR=$world/runtime PULSE_CLIENTCONFIG=$world/pulse-client.conf \
     LANG=C.UTF-8 LC_ALL=C.UTF-8
+
+pulseaudio -n -F "$world/sound.pa" --exit-idle-time=-1 --daemonize=no --use-pid-file=no \
+    --log-target=file:"$world/sound.log" >/dev/null 2>&1 &
+sound_server=$!
+for _ in $(seq 200); do
+    pactl info >/dev/null 2>&1 && break
+    sleep 0.05
+done
+pactl info >/dev/null 2>&1 || { echo "run.sh: the sound server did not start" >&2; exit 1; }
 
 status=0
 # The session bus complains that it may not raise its file limit; that is all it says.
