@@ -39,6 +39,30 @@ private:
     std::function<void()> m_then;
 };
 
+// Calls back at the window's first expose, inside it, before Qt paints what it exposes.
+class AtFirstExpose : public QObject
+{
+public:
+    AtFirstExpose(QWidget *game, std::function<void()> then)
+        : QObject(game), m_then(std::move(then))
+    {
+        game->windowHandle()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            deleteLater();
+            m_then();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
 } // namespace
 
 // The name prompt comes up first and as soon as it can; while it waits for the player, the
@@ -109,4 +133,20 @@ void Tavola::paintAhead()
         painter.setFont(font);
         painter.drawText(QRect(QPoint(0, 0), largest), 0, sample);
     }
+}
+
+// A window manager that maximizes the window before it first shows it activates it only a good
+// while after it is on screen; the first question then comes with the window's first picture
+// instead of a frame later. A window still at its normal size may be maximized yet, so it waits
+// for the activation as before, which then finds the question set.
+void Tavola::watchFirstExpose()
+{
+    delete m_exposeWatch;
+    winId();
+    m_exposeWatch = new AtFirstExpose(this, [this] {
+        if (m_activationPending && !m_ended && size() != normalGeometry().size()) {
+            m_activationPending = false;
+            guarded([this] { activated(); });
+        }
+    });
 }

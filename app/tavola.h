@@ -69,6 +69,7 @@ private:
     void prepareStep();
     void finishPreparing();
     void paintAhead();
+    void watchFirstExpose();
 
     // Start-up and new game (app/startup.cpp).
     void load();
@@ -99,6 +100,7 @@ private:
     bool m_preparing = false;
     int m_prepareStep = 0;
     QPointer<QObject> m_promptWatch;
+    QPointer<QObject> m_exposeWatch;
 
     Canvas *m_canvas = nullptr;
     QTimer *Timer1 = nullptr;

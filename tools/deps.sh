@@ -9,7 +9,8 @@ declare -A groups=(
     [run]="libcanberra0 libcanberra-pulse fonts-liberation fonts-liberation2 qt6-qpa-plugins"
     [test]="xvfb xauth openbox xdotool x11-utils imagemagick pulseaudio pulseaudio-utils dbus
             dbus-x11 at-spi2-core python3 python3-pyatspi sox desktop-file-utils appstream
-            dpkg-dev file binutils g++-mingw-w64-x86-64-posix wine wine64"
+            dpkg-dev file binutils g++-mingw-w64-x86-64-posix wine wine64
+            libxtst6"
 )
 
 wanted=("$@")
