@@ -123,11 +123,9 @@ void Tavola::paintAhead()
         if (!faces.contains(control->font()))
             faces.append(control->font());
     }
-    // The verdicts, counters and names are not on the window yet: their glyphs in every face.
-    const QString sample = QStringLiteral("0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                          "abcdefghijklmnopqrstuvwxyz")
-            + QString::fromUtf16(Texts::rightVerdict) + QString::fromUtf16(Texts::wrongVerdict)
-            + QString::fromUtf16(Texts::rightVerdictTail);
+    // The verdicts and the counts are not on the window yet: their glyphs in every face.
+    const QString sample = QStringLiteral("0123456789") + QString::fromUtf16(Texts::rightVerdict)
+            + QString::fromUtf16(Texts::wrongVerdict) + QString::fromUtf16(Texts::rightVerdictTail);
     QPainter painter(&scratch);
     for (const QFont &font : faces) {
         painter.setFont(font);
