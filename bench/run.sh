@@ -37,6 +37,7 @@ fi
 
 world=$(mktemp -d "${TMPDIR:-/tmp}/contarella-bench.XXXXXX")
 sound_server=
+# shellcheck disable=SC2317 # called by the EXIT trap
 cleanup() {
     local pid
     if [[ -n $sound_server ]]; then kill "$sound_server" 2>/dev/null || true; fi
