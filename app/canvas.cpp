@@ -8,49 +8,101 @@
 Canvas::Canvas(QWidget *parent)
     : QWidget(parent), m_background(QApplication::palette().color(QPalette::Window))
 {
+    // Every pixel is painted here; Qt need not clear anything first.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    fitImage();
 }
 
 void Canvas::setBackgroundColor(const QColor &color)
 {
     m_background = color;
-    m_image.fill(color);
+    m_drawn.clear();
+    m_covered = QRegion();
     update();
 }
 
-void Canvas::imageChanged()
+QSize Canvas::deviceSize() const
 {
-    update();
+    const qreal ratio = devicePixelRatioF();
+    return QSize(qMax(1, qRound(width() * ratio)), qMax(1, qRound(height() * ratio)));
+}
+
+void Canvas::fill(const QList<Fill> &fills)
+{
+    const QRect area(QPoint(0, 0), deviceSize());
+    QList<Fill> added;
+    added.reserve(fills.size());
+    QRegion addedRegion;
+    for (const Fill &fill : fills) {
+        // What lies outside the area can never be seen: a grown window shows the background.
+        const QRect rect = fill.rect & area;
+        if (rect.isEmpty())
+            continue;
+        added.append({rect, fill.color});
+        addedRegion += rect;
+    }
+    if (added.isEmpty())
+        return;
+    // What the new fills hide entirely is gone for good, so the record stays as small as one
+    // set of bands however many questions are drawn.
+    const bool single = addedRegion.rectCount() == 1;
+    const QRect addedBounds = addedRegion.boundingRect();
+    m_drawn.removeIf([&](const Fill &old) {
+        return single ? addedBounds.contains(old.rect)
+                      : QRegion(old.rect).subtracted(addedRegion).isEmpty();
+    });
+    m_drawn.append(added);
+    m_covered += addedRegion;
+    const qreal ratio = devicePixelRatioF();
+    update(QRectF(addedBounds.x() / ratio, addedBounds.y() / ratio, addedBounds.width() / ratio,
+                  addedBounds.height() / ratio)
+                   .toAlignedRect());
+}
+
+QImage Canvas::renderDrawing() const
+{
+    QImage image(deviceSize(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    paintDrawing(painter, image.rect());
+    return image;
 }
 
 void Canvas::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     const qreal ratio = devicePixelRatioF();
-    const QRect dirty = event->rect();
-    const QRectF source(dirty.x() * ratio, dirty.y() * ratio, dirty.width() * ratio,
-                        dirty.height() * ratio);
-    painter.drawImage(QRectF(dirty), m_image, source);
+    // The record is in device pixels; Qt clips to the dirty region.
+    painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    paintDrawing(painter, toDevice(event->rect()));
 }
 
+// A smaller window loses what falls outside it, as a window-sized image would.
 void Canvas::resizeEvent(QResizeEvent *)
 {
-    fitImage();
+    const QRect area(QPoint(0, 0), deviceSize());
+    if (m_covered.boundingRect().isEmpty() || area.contains(m_covered.boundingRect()))
+        return;
+    for (Fill &fill : m_drawn)
+        fill.rect &= area;
+    m_drawn.removeIf([](const Fill &fill) { return fill.rect.isEmpty(); });
+    m_covered &= area;
 }
 
-// A grown window shows the background colour where nothing was drawn yet; what was drawn stays.
-void Canvas::fitImage()
+// Each pixel of the area once: the background where nothing was drawn, then the fills in order.
+void Canvas::paintDrawing(QPainter &painter, const QRect &deviceArea) const
+{
+    for (const QRect &rect : QRegion(deviceArea).subtracted(m_covered))
+        painter.fillRect(rect, m_background);
+    for (const Fill &fill : m_drawn) {
+        const QRect part = fill.rect & deviceArea;
+        if (!part.isEmpty())
+            painter.fillRect(part, fill.color);
+    }
+}
+
+QRect Canvas::toDevice(const QRect &logical) const
 {
     const qreal ratio = devicePixelRatioF();
-    const QSize wanted(qMax(1, qRound(width() * ratio)), qMax(1, qRound(height() * ratio)));
-    if (m_image.size() == wanted)
-        return;
-    QImage grown(wanted, QImage::Format_RGB32);
-    grown.fill(m_background);
-    if (!m_image.isNull()) {
-        QPainter painter(&grown);
-        painter.drawImage(0, 0, m_image);
-    }
-    m_image = grown;
+    return QRectF(logical.x() * ratio, logical.y() * ratio, logical.width() * ratio,
+                  logical.height() * ratio)
+            .toAlignedRect();
 }

@@ -9,7 +9,6 @@
 #include "platform/numbers.h"
 
 #include <QLayout>
-#include <QPainter>
 #include <QToolButton>
 
 void Tavola::NewQuestion()
@@ -50,16 +49,16 @@ void Tavola::paintBands()
     // The bands follow the window's size at this moment, even if its layout has not caught up.
     if (layout())
         layout()->activate();
-    QImage &image = m_canvas->image();
-    QPainter painter(&image);
+    const QSize area = m_canvas->deviceSize();
     const double twipsPerPixel = 1440.0 / logicalDpiX();
+    QList<Canvas::Fill> bands;
+    bands.reserve(bandCount);
     for (int band = 0; band < bandCount; ++band) {
         // The window's outer width in twips, used as a right edge in pixels: far past the edge,
         // so every band spans the whole width.
         const int rightEdge = qRound(frameGeometry().width() * twipsPerPixel);
-        painter.fillRect(bandRect(band, image.height(), qMax(rightEdge, image.width())),
-                         bandColor(m_state.bandShade, band));
+        bands.append({bandRect(band, area.height(), qMax(rightEdge, area.width())),
+                      bandColor(m_state.bandShade, band)});
     }
-    painter.end();
-    m_canvas->imageChanged();
+    m_canvas->fill(bands);
 }

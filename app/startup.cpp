@@ -15,9 +15,10 @@ void Tavola::load()
     m_state.wrongCount = 0;
     // No tick while the name is asked and the player greeted.
     Timer1->stop();
+    prepareWhilePromptWaits();
     m_state.playerName = inputBox(QString::fromUtf16(Texts::askName));
     messageBox(u' ' + m_state.playerName + QString::fromUtf16(Texts::greetingTail));
-    ensureBuilt();
+    finishPreparing();
     lblnome1->setText(m_state.playerName);
     StartClock();
     m_state.correctCount = 0;

@@ -119,6 +119,7 @@ void Tavola::loadAndShow()
     m_activationPending = true;
     // A window hidden while minimized would come back iconic.
     setWindowState(Qt::WindowNoState);
+    watchFirstExpose();
     showMaximized();
     raise();
     activateWindow();

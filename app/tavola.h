@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 
@@ -65,6 +66,13 @@ private:
     QString inputBox(const QString &prompt, const QString &title = QString());
     void endProgram(int exitCode);
 
+    // Building the window while the name prompt waits (app/prepare.cpp).
+    void prepareWhilePromptWaits();
+    void prepareStep();
+    void finishPreparing();
+    void paintAhead();
+    void watchFirstExpose();
+
     // Start-up and new game (app/startup.cpp).
     void load();
     void unload();
@@ -93,6 +101,10 @@ private:
     bool m_ended = false;
     // The record line is told with the first question of each game.
     bool m_recordUntold = false;
+    bool m_preparing = false;
+    int m_prepareStep = 0;
+    QPointer<QObject> m_promptWatch;
+    QPointer<QObject> m_exposeWatch;
 
     Canvas *m_canvas = nullptr;
     QTimer *Timer1 = nullptr;

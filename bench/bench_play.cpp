@@ -1,9 +1,8 @@
-// The time from an Enter to its result on screen, on the real window with a scripted platform:
-// the first Enter judges (the verdict and the counters), the second sets the next question over
-// new bands. "On screen" is the event loop's next turn: it delivers the update request, and the
-// repaint manager paints what changed and flushes it. The floor is the same turn after every
-// widget of the window was marked for repainting with nothing changed. Each repetition is one
-// Enter, so the aggregates are per Enter.
+// A diagnosis, not a figure of the table: the time inside the process from an Enter to its result
+// painted, on the real window with a scripted platform. The first Enter judges (the verdict and
+// the counters), the second sets the next question over new bands. "Painted" is the event loop's
+// next turn: it delivers the update request, and the repaint manager paints what changed and
+// flushes it to the offscreen platform's memory. Each repetition is one Enter.
 
 #include "gamewindow.h"
 
@@ -109,20 +108,6 @@ void newBands(benchmark::State &state, QSize size)
     }
 }
 
-// A parent's update() leaves its opaque children alone, so every widget is marked.
-void unchangedRepaint(benchmark::State &state, QSize size)
-{
-    GameWindow &g = gameOfSize(size);
-    for (auto _ : state) {
-        prepareAnswer(g, true);
-        timedToScreen(state, [&] {
-            g.window->update();
-            for (QWidget *widget : g.window->findChildren<QWidget *>())
-                widget->update();
-        });
-    }
-}
-
 void add(const char *name, QSize size, void (*bench)(benchmark::State &, QSize))
 {
     const std::string label = std::string(name) + '/' + std::to_string(size.width()) + 'x'
@@ -153,7 +138,6 @@ int main(int argc, char *argv[])
 
     // Grouped by size, so that each size builds its window once.
     for (const QSize size : {QSize(1920, 1080), QSize(3840, 2160)}) {
-        add("unchangedRepaint", size, unchangedRepaint);
         add("verdictRight", size, [](benchmark::State &s, QSize z) { verdict(s, z, true); });
         add("verdictWrong", size, [](benchmark::State &s, QSize z) { verdict(s, z, false); });
         add("newBands", size, newBands);

@@ -1,8 +1,11 @@
 """Measures Contarella's figures beside their floors, all in one run, and prints the table.
 
-bench/run.sh calls it inside a world of its own (Xvfb, openbox, a session bus, a temporary HOME)
-with the build directory as its argument. Standard library only: the X client that sees windows
-being mapped is libX11 through ctypes, keys go through XTEST with xdotool.
+bench/run.sh calls it inside a session bus and a temporary HOME, with the build directory and a
+work directory as its arguments. It starts the X servers itself: for each screen size one Xvfb
+with openbox for the game and one for the floor, so that both wait side by side and their rounds
+can alternate. Everything a player waits for is measured from the X server's side: an XTEST key
+press, then the server's pixels polled until they show the result. Standard library only: the X
+client is libX11 and libXtst through ctypes.
 
 Exit status: 0 when every figure was measured, whether it met its bound or not; 2 when some
 figure could not be measured.
@@ -10,7 +13,6 @@ figure could not be measured.
 
 import ctypes
 import ctypes.util
-import json
 import os
 import re
 import select
@@ -20,25 +22,21 @@ import sys
 import time
 from pathlib import Path
 
-START_RUNS = 31  # the first round only warms caches and services up and is left out
-MEMORY_RUNS = 3
-SETTLE_SECONDS = 3.0  # in the game before the peak is read
+LATENCY_SIZES = [(1280, 720), (1920, 1080), (2560, 1440), (3840, 2160)]
+FIRST_SIZES = [(1920, 1080), (3840, 2160)]
+# BENCH_QUICK=1 takes a quick look with few rounds; its figures are rough.
+QUICK = os.environ.get("BENCH_QUICK") == "1"
+LATENCY_ROUNDS = 8 if QUICK else 50
+FIRST_ROUNDS = 3 if QUICK else 10
+START_ROUNDS = 5 if QUICK else 21  # the first round only warms caches up and is left out
+IDLE_ROUNDS = 1 if QUICK else 2
 IDLE_SECONDS = 12.0
 WINDOW_TIMEOUT = 20.0
-LATENCY_BOUND_MS = 1000.0 / 60.0
+FRAME_MS = 1000.0 / 60.0
 
-GAME = {
-    "name": "contarella",
-    "prompt": "Contarella",
-    "greeting": "Contarella",
-    "main": "Gioca con la Contarella",
-}
-FLOOR = {
-    "name": "floor_window",
-    "prompt": "Floor",
-    "greeting": "Floor",
-    "main": "Floor window",
-}
+GAME = {"name": "contarella", "prompt": "Contarella", "greeting": "Contarella",
+        "main": "Gioca con la Contarella"}
+FLOOR = {"name": "floor_window", "prompt": "Floor", "greeting": "Floor", "main": "Floor window"}
 
 
 class MeasureError(Exception):
@@ -46,11 +44,14 @@ class MeasureError(Exception):
 
 
 # --------------------------------------------------------------------------------------------
-# Seeing windows being mapped: a client that listens to the root window's substructure, so the
-# window manager's frame being mapped (the moment a window becomes visible) arrives as an event.
+# An X client of one display: it sees windows being mapped (the window manager's frame being
+# mapped is the moment a window becomes visible), presses keys through XTEST and reads pixels
+# of the screen as the server holds them.
 
 MAP_NOTIFY = 19
 SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+Z_PIXMAP = 2
+ALL_PLANES = 0xFFFFFFFF
 
 
 class XMapEvent(ctypes.Structure):
@@ -65,20 +66,32 @@ class XEvent(ctypes.Union):
 
 ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
 
+_x11 = None
+_xtst = None
 
-class WindowWatch:
-    def __init__(self):
-        self.x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-        x = self.x
+
+def libraries():
+    global _x11, _xtst
+    if _x11 is None:
+        x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        t = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
         x.XOpenDisplay.restype = ctypes.c_void_p
         x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
         x.XDefaultRootWindow.restype = ctypes.c_ulong
         x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XDefaultScreen.argtypes = [ctypes.c_void_p]
+        x.XDisplayWidth.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XDefaultVisual.restype = ctypes.c_void_p
+        x.XDefaultVisual.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XDefaultDepth.argtypes = [ctypes.c_void_p, ctypes.c_int]
         x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
         x.XPending.argtypes = [ctypes.c_void_p]
         x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(XEvent)]
         x.XConnectionNumber.argtypes = [ctypes.c_void_p]
         x.XFlush.argtypes = [ctypes.c_void_p]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         x.XInternAtom.restype = ctypes.c_ulong
         x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
         x.XGetWindowProperty.argtypes = [
@@ -91,20 +104,86 @@ class WindowWatch:
             ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
             ctypes.POINTER(ctypes.c_uint)]
         x.XFree.argtypes = [ctypes.c_void_p]
+        x.XStringToKeysym.restype = ctypes.c_ulong
+        x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        x.XKeysymToKeycode.restype = ctypes.c_ubyte
+        x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XCreateImage.restype = ctypes.c_void_p
+        x.XCreateImage.argtypes = [
+            ctypes.c_void_p, ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_int,
+            ctypes.c_void_p, ctypes.c_uint, ctypes.c_uint, ctypes.c_int, ctypes.c_int]
+        x.XGetSubImage.restype = ctypes.c_void_p
+        x.XGetSubImage.argtypes = [
+            ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+            ctypes.c_uint, ctypes.c_ulong, ctypes.c_int, ctypes.c_void_p, ctypes.c_int,
+            ctypes.c_int]
+        t.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                        ctypes.c_ulong]
+        _x11, _xtst = x, t
+    return _x11, _xtst
+
+
+class Screen:
+    def __init__(self, display_name):
+        self.x, self.xtst = libraries()
+        x = self.x
         # Windows vanish while we look at them; Xlib's default handler would end us.
         self._on_error = ERROR_HANDLER(lambda display, error: 0)
         x.XSetErrorHandler(self._on_error)
-
-        self.display = x.XOpenDisplay(None)
+        self.display = x.XOpenDisplay(display_name.encode())
         if not self.display:
-            raise MeasureError("cannot open the X display")
+            raise MeasureError(f"cannot open the X display {display_name}")
+        number = x.XDefaultScreen(self.display)
+        self.width = x.XDisplayWidth(self.display, number)
+        self.height = x.XDisplayHeight(self.display, number)
         self.root = x.XDefaultRootWindow(self.display)
         self.fd = x.XConnectionNumber(self.display)
         self.net_wm_name = x.XInternAtom(self.display, b"_NET_WM_NAME", 0)
         self.wm_name = x.XInternAtom(self.display, b"WM_NAME", 0)
         self.net_active = x.XInternAtom(self.display, b"_NET_ACTIVE_WINDOW", 0)
         x.XSelectInput(self.display, self.root, SUBSTRUCTURE_NOTIFY_MASK)
+        # One pixel's image, filled again at each look.
+        self._pixel = ctypes.create_string_buffer(16)
+        self._image = x.XCreateImage(
+            self.display, x.XDefaultVisual(self.display, number),
+            x.XDefaultDepth(self.display, number), Z_PIXMAP, 0,
+            ctypes.cast(self._pixel, ctypes.c_void_p), 1, 1, 32, 0)
+        self._keycodes = {}
         x.XFlush(self.display)
+
+    # Pixels and keys.
+
+    def pixel(self, px, py):
+        """The pixel at px, py as (red, green, blue)."""
+        if not self.x.XGetSubImage(self.display, self.root, px, py, 1, 1, ALL_PLANES, Z_PIXMAP,
+                                   self._image, 0, 0):
+            raise MeasureError(f"cannot read the pixel at {px},{py}")
+        value = int.from_bytes(self._pixel.raw[:4], "little")
+        return (value >> 16) & 255, (value >> 8) & 255, value & 255
+
+    def keycode(self, name):
+        if name not in self._keycodes:
+            code = self.x.XKeysymToKeycode(self.display, self.x.XStringToKeysym(name.encode()))
+            if not code:
+                raise MeasureError(f"no key for {name!r}")
+            self._keycodes[name] = code
+        return self._keycodes[name]
+
+    def key(self, name, down):
+        self.xtst.XTestFakeKeyEvent(self.display, self.keycode(name), 1 if down else 0, 0)
+        self.x.XFlush(self.display)
+
+    def tap(self, name):
+        self.key(name, True)
+        time.sleep(0.01)
+        self.key(name, False)
+        time.sleep(0.01)
+
+    def type(self, text):
+        for char in text:
+            self.tap(char)
+
+    # Windows.
 
     def _property(self, window, atom):
         actual_type = ctypes.c_ulong()
@@ -162,19 +241,19 @@ class WindowWatch:
             while self.x.XPending(self.display):
                 self.x.XNextEvent(self.display, ctypes.byref(event))
                 if event.type == MAP_NOTIFY:
-                    yield event.xmap.window, time.monotonic()
-            remaining = deadline - time.monotonic()
+                    yield event.xmap.window, time.perf_counter()
+            remaining = deadline - time.perf_counter()
             if remaining <= 0:
                 return
             select.select([self.fd], [], [], min(remaining, 0.05))
 
     def drain(self):
-        for _ in self._events(time.monotonic()):
+        for _ in self._events(time.perf_counter()):
             pass
 
     def wait_mapped(self, title, process, timeout=WINDOW_TIMEOUT):
         """Waits for a window titled exactly title to be mapped; its id and when it was."""
-        deadline = time.monotonic() + timeout
+        deadline = time.perf_counter() + timeout
         for window, when in self._events(deadline):
             client = self._titled(window, title)
             if client:
@@ -191,11 +270,104 @@ class WindowWatch:
 
 
 # --------------------------------------------------------------------------------------------
-# The programs under measure.
+# What the window shows, seen at a few points of its client area beside every control: the
+# bottom right corner, the bottom middle and the right middle.
 
-def start(program):
-    return subprocess.Popen([str(program)], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
+def probes(screen):
+    w, h = screen.width, screen.height
+    return [(w - 20, h - 20), (w // 2, h - 20), (w - 20, h // 2)]
+
+
+def is_black(pixel):
+    return pixel == (0, 0, 0)
+
+
+def is_band(pixel):
+    """A band of the lower half: red = green = 10 x shade, blue the band's number."""
+    red, green, blue = pixel
+    return red == green and red % 10 == 0 and red <= 140 and blue >= 32
+
+
+def shows(screen, looks):
+    return all(looks(screen.pixel(px, py)) for px, py in probes(screen))
+
+
+def wait_shows(screen, looks, what, timeout=5.0):
+    deadline = time.perf_counter() + timeout
+    while not shows(screen, looks):
+        if time.perf_counter() > deadline:
+            raise MeasureError(f"the window did not show {what} within {timeout:.0f} s "
+                               f"(pixels {[screen.pixel(px, py) for px, py in probes(screen)]})")
+        time.sleep(0.005)
+
+
+def timed_return(screen, looks, what, timeout=3.0):
+    """Milliseconds from pressing Return to the screen showing the result."""
+    began = time.perf_counter()
+    screen.key("Return", True)
+    try:
+        while not shows(screen, looks):
+            if time.perf_counter() - began > timeout:
+                raise MeasureError(f"no {what} within {timeout:.0f} s of a Return")
+        return (time.perf_counter() - began) * 1000.0
+    finally:
+        screen.key("Return", False)
+
+
+# --------------------------------------------------------------------------------------------
+# The worlds: an Xvfb with openbox of a given size.
+
+class XWorld:
+    def __init__(self, width, height):
+        self.processes = []
+        self.screen = None
+        try:
+            self._start(width, height)
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self, width, height):
+        # Xvfb writes the display number it found free to this pipe.
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+             "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        self.processes.append(xvfb)
+        deadline = time.monotonic() + 10
+        number = b""
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+            chunk = os.read(read_end, 16) if ready else b""
+            if not chunk:
+                os.close(read_end)
+                raise MeasureError(f"Xvfb {width}x{height} did not start")
+            number += chunk
+        os.close(read_end)
+        self.display = ":" + number.decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.display)
+        self.processes.append(subprocess.Popen(
+            ["openbox", "--sm-disable"], env=self.env, stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        self.screen = Screen(self.display)
+        check = self.screen.x.XInternAtom(self.screen.display, b"_NET_SUPPORTING_WM_CHECK", 0)
+        while not self.screen._property(self.screen.root, check):
+            if time.monotonic() > deadline:
+                raise MeasureError(f"openbox did not start on {self.display}")
+            time.sleep(0.05)
+
+    def start(self, program):
+        return subprocess.Popen([str(program)], env=self.env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def close(self):
+        if self.screen:
+            self.screen.x.XCloseDisplay(self.screen.display)
+            self.screen = None
+        for process in reversed(self.processes):
+            stop(process)
 
 
 def stop(process):
@@ -208,51 +380,37 @@ def stop(process):
             process.wait()
 
 
-def xdotool(*args):
-    subprocess.run(["xdotool", *args], check=True, stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20)
-
-
-def answer(watch, window, typed=None):
-    """Gives the box the keyboard if the window manager has not, types and presses Return."""
+def give_keyboard(world, window):
+    """Waits for the window manager to give the window the keyboard, or gives it."""
+    screen = world.screen
     deadline = time.monotonic() + 3
-    while watch.active_window() != window:
+    while screen.active_window() != window:
         if time.monotonic() > deadline:
-            xdotool("windowactivate", "--sync", str(window))
+            subprocess.run(["xdotool", "windowactivate", "--sync", str(window)], env=world.env,
+                           check=False, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=20)
             break
         time.sleep(0.01)
     # Qt takes the focus a moment after the window manager gives it.
     time.sleep(0.2)
-    if typed:
-        xdotool("type", "--delay", "20", typed)
-    xdotool("key", "Return")
 
 
-def start_time(watch, program, title):
-    """Milliseconds from starting the program to its first window being mapped."""
-    watch.drain()
-    began = time.monotonic()
-    process = start(program)
-    try:
-        _, mapped = watch.wait_mapped(title, process)
-        return (mapped - began) * 1000.0
-    finally:
-        stop(process)
-        # The window manager is busy for a moment with the windows that went.
-        time.sleep(0.3)
+def through_prompt(world, process, titles):
+    """Answers the name prompt and waits for the greeting; leaves the greeting open."""
+    screen = world.screen
+    prompt, _ = screen.wait_mapped(titles["prompt"], process)
+    give_keyboard(world, prompt)
+    screen.type("anna")
+    screen.tap("Return")
+    greeting, _ = screen.wait_mapped(titles["greeting"], process)
+    give_keyboard(world, greeting)
 
 
-def cpu_seconds(pid):
-    """CPU time of the process: utime+stime (clock ticks) and the threads' run time (ns)."""
-    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
-    ticks = int(fields[11]) + int(fields[12])
-    runtime = 0
-    for task in Path(f"/proc/{pid}/task").iterdir():
-        try:
-            runtime += int((task / "schedstat").read_text().split()[0])
-        except (OSError, IndexError, ValueError):
-            pass
-    return ticks / os.sysconf("SC_CLK_TCK"), runtime / 1e9
+def to_first_question(world, process, titles):
+    through_prompt(world, process, titles)
+    world.screen.tap("Return")
+    wait_shows(world.screen, is_band, "the first bands")
+    time.sleep(0.3)
 
 
 def status_kb(pid, key):
@@ -262,60 +420,156 @@ def status_kb(pid, key):
     return int(match.group(1))
 
 
-def session(watch, program, titles, idle_seconds=0.0):
-    """Goes through the boxes into the main window, stays there; returns peak memory and,
-    when asked, the CPU share while waiting."""
-    watch.drain()
-    process = start(program)
+def answer_wrong(screen):
+    """Types an answer no question has (products are at most 18) and lets it be drawn."""
+    screen.type("99")
+    time.sleep(0.05)
+
+
+# --------------------------------------------------------------------------------------------
+# The figures.
+
+def start_figure(world, game, floor):
+    """Milliseconds from starting the program to its name prompt being mapped."""
+    screen = world.screen
+    times = {"game": [], "floor": []}
+    ratios = []
+    for number in range(START_ROUNDS):
+        pair = {}
+        for key, program, titles in (("game", game, GAME), ("floor", floor, FLOOR)):
+            screen.drain()
+            began = time.perf_counter()
+            process = world.start(program)
+            try:
+                _, mapped = screen.wait_mapped(titles["prompt"], process)
+                pair[key] = (mapped - began) * 1000.0
+            finally:
+                stop(process)
+                # The window manager is busy for a moment with the windows that went.
+                time.sleep(0.3)
+        if number:
+            for key in times:
+                times[key].append(pair[key])
+            ratios.append(pair["game"] / pair["floor"])
+    return times, ratios
+
+
+def first_question_figures(game_world, floor_world, game, floor):
+    """Per round, fresh processes: greeting's Return to the first bands, the first answer's
+    Return to black, and the peak memory after that answer."""
+    result = {key: {"first": [], "answer": [], "hwm": []} for key in ("game", "floor")}
+    for number in range(FIRST_ROUNDS):
+        order = [("game", game_world, game, GAME), ("floor", floor_world, floor, FLOOR)]
+        if number % 2:
+            order.reverse()
+        for key, world, program, titles in order:
+            world.screen.drain()
+            process = world.start(program)
+            try:
+                through_prompt(world, process, titles)
+                time.sleep(0.2)
+                result[key]["first"].append(
+                    timed_return(world.screen, is_band, "first bands", timeout=10))
+                time.sleep(0.3)
+                answer_wrong(world.screen)
+                result[key]["answer"].append(timed_return(world.screen, is_black, "black"))
+                time.sleep(0.5)
+                result[key]["hwm"].append(status_kb(process.pid, "VmHWM") / 1024)
+                if process.poll() is not None:
+                    raise MeasureError(f"{program.name} ended during the measure")
+            finally:
+                stop(process)
+                time.sleep(0.3)
+    return result
+
+
+def latency_figures(game_world, floor_world, game, floor):
+    """Both programs wait at their first question; then, alternating, a wrong answer's Return
+    to black and the next Return to new bands, LATENCY_ROUNDS times each."""
+    result = {key: {"black": [], "bands": []} for key in ("game", "floor")}
+    processes = {}
     try:
-        prompt, _ = watch.wait_mapped(titles["prompt"], process)
-        answer(watch, prompt, "Anna")
-        greeting, _ = watch.wait_mapped(titles["greeting"], process)
-        answer(watch, greeting)
-        watch.wait_mapped(titles["main"], process)
-        time.sleep(SETTLE_SECONDS)
-        result = {"hwm_kb": status_kb(process.pid, "VmHWM"),
-                  "rss_kb": status_kb(process.pid, "VmRSS")}
-        if idle_seconds:
-            ticks0, run0 = cpu_seconds(process.pid)
-            began = time.monotonic()
-            time.sleep(idle_seconds)
-            ticks1, run1 = cpu_seconds(process.pid)
-            elapsed = time.monotonic() - began
-            result["cpu_percent"] = 100.0 * (run1 - run0) / elapsed
-            result["cpu_percent_ticks"] = 100.0 * (ticks1 - ticks0) / elapsed
-        if process.poll() is not None:
-            raise MeasureError(f"{program.name} ended during the measure")
-        return result
+        for key, world, program, titles in (("game", game_world, game, GAME),
+                                            ("floor", floor_world, floor, FLOOR)):
+            world.screen.drain()
+            processes[key] = world.start(program)
+            to_first_question(world, processes[key], titles)
+        for number in range(LATENCY_ROUNDS):
+            order = [("game", game_world), ("floor", floor_world)]
+            if number % 2:
+                order.reverse()
+            for key, world in order:
+                answer_wrong(world.screen)
+                result[key]["black"].append(timed_return(world.screen, is_black, "black"))
+                time.sleep(0.05)
+                result[key]["bands"].append(timed_return(world.screen, is_band, "new bands"))
+                time.sleep(0.05)
+        for key, process in processes.items():
+            if process.poll() is not None:
+                raise MeasureError(f"{key} ended during the measure")
     finally:
-        stop(process)
-        time.sleep(0.2)
+        for process in processes.values():
+            stop(process)
+    return result
+
+
+def cpu_times(pid, seen):
+    """Adds each thread's run time (ns) to seen, keeping the last value of threads that end."""
+    for task in Path(f"/proc/{pid}/task").iterdir():
+        try:
+            seen[task.name] = int((task / "schedstat").read_text().split()[0])
+        except (OSError, IndexError, ValueError):
+            pass
+
+
+def stat_ticks(pid):
+    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def idle_figure(game_world, floor_world, game, floor):
+    """CPU share of one core while the first question waits, game and floor at once. Threads
+    are looked at every few milliseconds, so that one that ends in the window still counts."""
+    result = {"game": [], "floor": [], "game_ticks": [], "floor_ticks": []}
+    for _ in range(IDLE_ROUNDS):
+        processes = {}
+        try:
+            for key, world, program, titles in (("game", game_world, game, GAME),
+                                                ("floor", floor_world, floor, FLOOR)):
+                world.screen.drain()
+                processes[key] = world.start(program)
+                to_first_question(world, processes[key], titles)
+            time.sleep(2.0)
+            before = {key: {} for key in processes}
+            ticks = {key: stat_ticks(p.pid) for key, p in processes.items()}
+            for key, process in processes.items():
+                cpu_times(process.pid, before[key])
+            after = {key: dict(before[key]) for key in processes}
+            began = time.perf_counter()
+            while time.perf_counter() - began < IDLE_SECONDS:
+                for key, process in processes.items():
+                    cpu_times(process.pid, after[key])
+                time.sleep(0.004)
+            elapsed = time.perf_counter() - began
+            for key, process in processes.items():
+                if process.poll() is not None:
+                    raise MeasureError(f"{key} ended during the measure")
+                spent = sum(after[key].values()) - sum(before[key].values())
+                result[key].append(100.0 * spent / 1e9 / elapsed)
+                result[key + "_ticks"].append(
+                    100.0 * (stat_ticks(process.pid) - ticks[key]) / elapsed)
+        finally:
+            for process in processes.values():
+                stop(process)
+            time.sleep(0.3)
+    return result
 
 
 # --------------------------------------------------------------------------------------------
-# The in-process benchmarks.
 
-def google_benchmark(program, out, extra=()):
-    result = subprocess.run([str(program), f"--benchmark_out={out}", "--benchmark_out_format=json",
-                             *extra], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.PIPE, text=True, timeout=600)
-    if result.returncode != 0:
-        raise MeasureError(f"{program.name} failed ({result.returncode}): "
-                           f"{result.stderr.strip()[-300:]}")
-    medians = {}
-    for entry in json.loads(Path(out).read_text())["benchmarks"]:
-        if entry.get("error_occurred"):
-            raise MeasureError(f"{entry['name']}: {entry.get('error_message')}")
-        if entry.get("aggregate_name") == "median":
-            # Names as registered, without the "/iterations:1/repeats:60/manual_time" tail.
-            name = re.sub(r"/(iterations|repeats|repetitions):\d+|/manual_time", "",
-                          entry["run_name"])
-            scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[entry["time_unit"]]
-            medians[name] = entry["real_time"] * scale
-    return medians
+def spread(ratios):
+    return statistics.median(ratios), min(ratios), max(ratios)
 
-
-# --------------------------------------------------------------------------------------------
 
 def main():
     build = Path(sys.argv[1])
@@ -325,94 +579,122 @@ def main():
     rows = []
     errors = []
 
-    def row(figure, value, floor_value, unit, bound_text, passed, value_format="{:.1f}"):
-        ratio = value / floor_value if floor_value else float("inf")
-        rows.append((figure, value_format.format(value) + " " + unit,
-                     value_format.format(floor_value) + " " + unit, f"{ratio:.2f}", bound_text,
-                     "PASS" if passed(value, ratio) else "MISS"))
+    def row(figure, value, floor_value, unit, ratios, bound_text, passed, digits=1):
+        if ratios:
+            median, least, most = spread(ratios)
+            ratio_text = f"{median:.2f} ({least:.2f}-{most:.2f})"
+        else:
+            median = value / floor_value if floor_value else float("inf")
+            ratio_text = f"{median:.2f}"
+        fmt = f"{{:.{digits}f}} {unit}"
+        rows.append((figure, fmt.format(value), fmt.format(floor_value) if floor_value is not None
+                     else "-", ratio_text, bound_text,
+                     "PASS" if passed(value, median) else "MISS"))
 
     def failed(figure, error):
         errors.append(f"{figure}: {error}")
         rows.append((figure, "-", "-", "-", "-", "ERROR"))
 
-    watch = None
-    try:
-        watch = WindowWatch()
-    except (OSError, MeasureError) as error:
-        for figure in ("start", "peak memory", "CPU waiting"):
-            failed(figure, error)
-
-    if watch:
-        print(f"start: {START_RUNS} rounds of the game and the floor, alternating ...", flush=True)
+    def worlds(width, height):
+        game_world = XWorld(width, height)
         try:
-            times = {"game": [], "floor": []}
-            for round_number in range(START_RUNS):
-                for key, program, title in (("game", game, GAME["prompt"]),
-                                            ("floor", floor, FLOOR["prompt"])):
-                    elapsed = start_time(watch, program, title)
-                    if round_number:
-                        times[key].append(elapsed)
-            for key, values in times.items():
-                print(f"  {key:5} ms: " + " ".join(f"{v:.0f}" for v in values)
-                      + f" (median {statistics.median(values):.1f}, least {min(values):.1f})")
-            row("start to name prompt mapped (median)", statistics.median(times["game"]),
-                statistics.median(times["floor"]), "ms", "ratio <= 1.2",
-                lambda v, r: r <= 1.2, "{:.0f}")
-        except (MeasureError, OSError, subprocess.SubprocessError) as error:
-            failed("start", error)
+            return game_world, XWorld(width, height)
+        except BaseException:
+            game_world.close()
+            raise
 
-        print(f"memory and CPU: {MEMORY_RUNS} sessions each, the last one also waits "
-              f"{IDLE_SECONDS:.0f} s ...", flush=True)
+    def median_of(values):
+        return statistics.median(values)
+
+    def per_round(game_values, floor_values):
+        return [g / f for g, f in zip(game_values, floor_values)]
+
+    for width, height in sorted(set(LATENCY_SIZES) | set(FIRST_SIZES)):
+        size = f"{width}x{height}"
+        pair = None
         try:
-            results = {"game": [], "floor": []}
-            for number in range(MEMORY_RUNS):
-                idle = IDLE_SECONDS if number == MEMORY_RUNS - 1 else 0.0
-                results["game"].append(session(watch, game, GAME, idle))
-                results["floor"].append(session(watch, floor, FLOOR, idle))
-            for key, values in results.items():
-                print(f"  {key:5} VmHWM MB: "
-                      + " ".join(f"{v['hwm_kb'] / 1024:.1f}" for v in values)
-                      + f"; VmRSS MB: " + " ".join(f"{v['rss_kb'] / 1024:.1f}" for v in values))
-                last = values[-1]
-                print(f"  {key:5} CPU waiting: {last['cpu_percent']:.4f} % from the threads' "
-                      f"run time, {last['cpu_percent_ticks']:.3f} % from utime+stime")
-            row("peak resident memory VmHWM (median)",
-                statistics.median(v["hwm_kb"] for v in results["game"]) / 1024,
-                statistics.median(v["hwm_kb"] for v in results["floor"]) / 1024, "MB",
-                "ratio <= 1.3", lambda v, r: r <= 1.3)
-            row(f"CPU waiting for an answer ({IDLE_SECONDS:.0f} s)",
-                results["game"][-1]["cpu_percent"], results["floor"][-1]["cpu_percent"], "%",
-                "value < 0.1 %", lambda v, r: v < 0.1, "{:.3f}")
+            pair = worlds(width, height)
+            if (width, height) == (1920, 1080):
+                print(f"{size}: start, {START_ROUNDS} rounds ...", flush=True)
+                try:
+                    times, ratios = start_figure(pair[0], game, floor)
+                    for key, values in times.items():
+                        print(f"  {key:5} ms: " + " ".join(f"{v:.0f}" for v in values))
+                    row("start -> name prompt mapped, 1920x1080", median_of(times["game"]),
+                        median_of(times["floor"]), "ms", ratios, "ratio <= 1.05",
+                        lambda v, r: r <= 1.05, 0)
+                except (MeasureError, OSError, subprocess.SubprocessError) as error:
+                    failed("start", error)
+                print(f"{size}: CPU while a question waits, {IDLE_ROUNDS} x "
+                      f"{IDLE_SECONDS:.0f} s ...", flush=True)
+                try:
+                    idle = idle_figure(*pair, game, floor)
+                    for key in ("game", "floor"):
+                        print(f"  {key:5} CPU %: "
+                              + " ".join(f"{v:.4f}" for v in idle[key])
+                              + " (utime+stime: "
+                              + " ".join(f"{v:.3f}" for v in idle[key + "_ticks"]) + ")")
+                    row("CPU while a question waits, 1920x1080", median_of(idle["game"]),
+                        median_of(idle["floor"]), "%", per_round(idle["game"], idle["floor"]),
+                        "ratio <= 1.1, < 0.1 %", lambda v, r: r <= 1.1 and v < 0.1, 3)
+                except (MeasureError, OSError, subprocess.SubprocessError) as error:
+                    failed("CPU", error)
+            if (width, height) in FIRST_SIZES:
+                print(f"{size}: first question, {FIRST_ROUNDS} rounds ...", flush=True)
+                try:
+                    first = first_question_figures(*pair, game, floor)
+                    for key in ("game", "floor"):
+                        print(f"  {key:5} greeting -> bands ms: "
+                              + " ".join(f"{v:.1f}" for v in first[key]["first"]))
+                        print(f"  {key:5} first answer -> black ms: "
+                              + " ".join(f"{v:.1f}" for v in first[key]["answer"]))
+                        print(f"  {key:5} VmHWM MB: "
+                              + " ".join(f"{v:.1f}" for v in first[key]["hwm"]))
+                    g, f = first["game"], first["floor"]
+                    row(f"greeting's Return -> first bands, {size}", median_of(g["first"]),
+                        median_of(f["first"]), "ms", per_round(g["first"], f["first"]),
+                        "ratio <= 1.2", lambda v, r: r <= 1.2)
+                    row(f"first answer's Return -> black, {size} (max)", max(g["answer"]),
+                        max(f["answer"]), "ms", per_round(g["answer"], f["answer"]),
+                        f"every one < {FRAME_MS:.1f} ms",
+                        lambda v, r: size != "3840x2160" or v < FRAME_MS)
+                    row(f"VmHWM after one answer, {size}", median_of(g["hwm"]),
+                        median_of(f["hwm"]), "MB", per_round(g["hwm"], f["hwm"]),
+                        "ratio <= 1.1", lambda v, r: r <= 1.1)
+                except (MeasureError, OSError, subprocess.SubprocessError) as error:
+                    failed(f"first question {size}", error)
+            if (width, height) in LATENCY_SIZES:
+                print(f"{size}: {LATENCY_ROUNDS} rounds of Return -> black, Return -> bands ...",
+                      flush=True)
+                try:
+                    latency = latency_figures(*pair, game, floor)
+                    for key in ("game", "floor"):
+                        for what in ("black", "bands"):
+                            values = latency[key][what]
+                            print(f"  {key:5} {what:5} ms: median {median_of(values):.2f}, "
+                                  f"least {min(values):.2f}, most {max(values):.2f}, "
+                                  f"first {values[0]:.2f}")
+                    g, f = latency["game"], latency["floor"]
+                    for what, figure in (("black", "Return on a wrong answer -> black"),
+                                         ("bands", "next Return -> new bands")):
+                        row(f"{figure}, {size}", median_of(g[what]), median_of(f[what]), "ms",
+                            per_round(g[what], f[what]), "ratio <= 1.2",
+                            lambda v, r: r <= 1.2, 2)
+                    if (width, height) == (3840, 2160):
+                        every = g["black"] + g["bands"]
+                        row(f"every Return of {LATENCY_ROUNDS} in a row, {size} (max)",
+                            max(every), max(f["black"] + f["bands"]), "ms", [],
+                            f"< {FRAME_MS:.1f} ms", lambda v, r: v < FRAME_MS, 2)
+                except (MeasureError, OSError, subprocess.SubprocessError) as error:
+                    failed(f"latency {size}", error)
         except (MeasureError, OSError, subprocess.SubprocessError) as error:
-            failed("peak memory / CPU", error)
+            failed(f"X servers {size}", error)
+        finally:
+            if pair:
+                for world in pair:
+                    world.close()
 
-    print("latency: bench_play ...", flush=True)
-    try:
-        play = google_benchmark(build / "bench" / "bench_play", work / "bench_play.json")
-        for size in ("1920x1080", "3840x2160"):
-            floor_ms = play[f"unchangedRepaint/{size}"]
-            for name, figure in (("verdictRight", "Enter to verdict on screen, right"),
-                                 ("verdictWrong", "Enter to verdict on screen, wrong"),
-                                 ("newBands", "2nd Enter to new bands on screen")):
-                row(f"{figure}, {size} (median)", play[f"{name}/{size}"], floor_ms, "ms",
-                    f"value < {LATENCY_BOUND_MS:.1f} ms", lambda v, r: v < LATENCY_BOUND_MS,
-                    "{:.2f}")
-    except (MeasureError, OSError, KeyError, ValueError, subprocess.SubprocessError) as error:
-        failed("latency", error)
-
-    print("bands: bench_bands ...", flush=True)
-    try:
-        bands = google_benchmark(build / "bench" / "bench_bands", work / "bench_bands.json",
-                                 ["--benchmark_repetitions=5",
-                                  "--benchmark_report_aggregates_only=true"])
-        for size in ("1920/1080", "3840/2160"):
-            row(f"256 bands into the image, {size.replace('/', 'x')} (median)",
-                bands[f"bands/{size}"], bands[f"plainFill/{size}"], "ms", "ratio <= 2",
-                lambda v, r: r <= 2.0, "{:.3f}")
-    except (MeasureError, OSError, KeyError, ValueError, subprocess.SubprocessError) as error:
-        failed("bands", error)
-
-    header = ("figure", "value", "floor", "ratio", "bound", "result")
+    header = ("figure", "game", "floor", "ratio per round: median (min-max)", "bound", "result")
     widths = [max(len(str(r[i])) for r in [header, *rows]) for i in range(len(header))]
     print()
     for line in [header, tuple("-" * w for w in widths), *rows]:

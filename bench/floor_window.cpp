@@ -1,20 +1,68 @@
-// The least a Qt Widgets program does to go through the game's start: an input box, a message box,
-// then a maximized window that waits for typing in a text box, its cursor blinking, while a
-// one-second timer changes a label. Nothing of the game is in it, so its start, memory and idle
-// CPU are the floor the game's own figures are set against.
+// The least a Qt 6 Widgets program does to show what the game shows, and nothing of the game: an
+// input box, a message box, then a maximized window whose central widget paints 256 bands
+// straight in its paint event (one fill each), a text box with a steady caret and a label that
+// changes every second. Return turns the background black; the next Return paints new bands.
+// Its figures are the floor the game's own are set against.
 
 #include <QApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QPainter>
+#include <QRandomGenerator>
 #include <QTimer>
+
+namespace {
+
+class Bands : public QWidget
+{
+public:
+    Bands() { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+    void toggle()
+    {
+        m_black = !m_black;
+        if (!m_black)
+            m_shade = QRandomGenerator::global()->bounded(15);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        if (m_black) {
+            painter.fillRect(rect(), Qt::black);
+            return;
+        }
+        // Bands in device pixels, edge to edge, as the game's are.
+        const qreal ratio = devicePixelRatioF();
+        painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+        const int height = qRound(this->height() * ratio);
+        const int width = qRound(this->width() * ratio);
+        for (int band = 0; band < 256; ++band) {
+            const int top = int(std::lround(2.0 * band * height / 512.0));
+            const int bottom = int(std::lround((2.0 * band + 2) * height / 512.0));
+            painter.fillRect(QRect(0, top, width, bottom - top),
+                             QColor(10 * m_shade, 10 * m_shade, band));
+        }
+    }
+
+private:
+    bool m_black = false;
+    int m_shade = 3;
+};
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    // The game's style, so that both draw the same boxes.
+    // The game's style and steady caret, so that both draw and wait alike.
     QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setCursorFlashTime(0);
 
     QInputDialog prompt;
     prompt.setWindowTitle(QStringLiteral("Floor"));
@@ -26,17 +74,25 @@ int main(int argc, char *argv[])
     greeting.setText(QStringLiteral("Ciao"));
     greeting.exec();
 
-    QWidget window;
+    QMainWindow window;
     window.setWindowTitle(QStringLiteral("Floor window"));
-    QLabel label(QStringLiteral("00:05:00"), &window);
-    QLineEdit answer(&window);
-    answer.move(0, 40);
-    answer.setFocus();
+    auto *bands = new Bands;
+    window.setCentralWidget(bands);
+    auto *label = new QLabel(QStringLiteral("00:05:00"), bands);
+    auto *answer = new QLineEdit(bands);
+    answer->move(0, 40);
+    answer->setFocus();
+    QObject::connect(answer, &QLineEdit::returnPressed, bands, [bands, answer] {
+        bands->toggle();
+        answer->clear();
+    });
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
     int ticks = 0;
-    QObject::connect(&timer, &QTimer::timeout, &label,
-                     [&] { label.setText(QString::number(++ticks)); });
+    QObject::connect(&timer, &QTimer::timeout, label, [&] {
+        label->setText(QString::number(++ticks));
+        label->adjustSize();
+    });
     timer.start(1000);
     window.showMaximized();
     return QApplication::exec();

@@ -24,21 +24,23 @@ fi
 if grep -q '^CMAKE_BUILD_TYPE:STRING=Debug$' "$build/CMakeCache.txt"; then
     echo "run.sh: warning: $build is a Debug build; the figures will be too high"
 fi
-cmake --build "$build" -j"$(nproc)" --target contarella floor_window bench_play bench_bands \
-    >/dev/null
+cmake --build "$build" -j"$(nproc)" --target contarella floor_window >/dev/null
 
 missing=()
-for tool in Xvfb openbox xdotool xprop dbus-run-session; do
+for tool in Xvfb openbox xdotool dbus-run-session pulseaudio pactl; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
+if ((${#missing[@]})); then
+    echo "run.sh: ${missing[*]} missing; tools/deps.sh test installs them" >&2
+    exit 1
+fi
 
 world=$(mktemp -d "${TMPDIR:-/tmp}/contarella-bench.XXXXXX")
-started=()
+sound_server=
+# shellcheck disable=SC2317 # called by the EXIT trap
 cleanup() {
     local pid
-    for pid in "${started[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
+    if [[ -n $sound_server ]]; then kill "$sound_server" 2>/dev/null || true; fi
     # Services the session bus started for the programs (the accessibility bus) carry our
     # runtime directory in their environment.
     for pid in $(grep -l -s -z -x "XDG_RUNTIME_DIR=$world/runtime" /proc/[0-9]*/environ \
@@ -53,39 +55,30 @@ trap 'exit 130' INT TERM
 
 mkdir -p "$world/home/.local/share" "$world/home/.config" "$world/home/.cache" "$world/runtime"
 chmod 700 "$world/runtime"
-# libpulse would start a sound server of its own that outlives the run.
-echo "autospawn = no" >"$world/pulse-client.conf"
+# A player's desktop has a sound server, so the world has one of its own with a null sink: the
+# cues are played as they would be. Clients reach only this one and never spawn another.
+printf '%s\n' "default-server = unix:$world/runtime/pulse/native" "autospawn = no" \
+    >"$world/pulse-client.conf"
+printf '%s\n' \
+    "load-module module-native-protocol-unix socket=$world/runtime/pulse/native auth-anonymous=1" \
+    "load-module module-null-sink sink_name=bench" "set-default-sink bench" >"$world/sound.pa"
 unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER QT_QPA_PLATFORM
 export HOME=$world/home XDG_DATA_HOME=$world/home/.local/share \
     XDG_CONFIG_HOME=$world/home/.config XDG_CACHE_HOME=$world/home/.cache \
     XDG_RUNTIME_DIR=$world/runtime PULSE_CLIENTCONFIG=$world/pulse-client.conf \
     LANG=C.UTF-8 LC_ALL=C.UTF-8
 
-if ((${#missing[@]} == 0)); then
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$world/display" \
-        >"$world/xvfb.log" 2>&1 &
-    started+=($!)
-    for _ in $(seq 100); do
-        [[ -s $world/display ]] && break
-        sleep 0.1
-    done
-    [[ -s $world/display ]] || { echo "run.sh: Xvfb did not start:" >&2; cat "$world/xvfb.log" >&2; exit 1; }
-    export DISPLAY=:$(head -n1 "$world/display")
-    openbox --sm-disable >"$world/openbox.log" 2>&1 &
-    started+=($!)
-    for _ in $(seq 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-        sleep 0.1
-    done
-    echo "X display $DISPLAY (Xvfb 1920x1080, openbox), world in $world"
-    status=0
-    # The session bus complains that it may not raise its file limit; that is all it says.
-    dbus-run-session -- /usr/bin/python3 -B "$repo/bench/figures.py" "$build" "$world" \
-        2> >(grep -v --line-buffered "Failed to set fd limit" >&2) || status=$?
-else
-    echo "run.sh: ${missing[*]} missing (tools/deps.sh test installs them):" \
-        "start, memory and CPU cannot be measured"
-    status=0
-    /usr/bin/python3 -B "$repo/bench/figures.py" "$build" "$world" || status=$?
-fi
+pulseaudio -n -F "$world/sound.pa" --exit-idle-time=-1 --daemonize=no --use-pid-file=no \
+    --log-target=file:"$world/sound.log" >/dev/null 2>&1 &
+sound_server=$!
+for _ in $(seq 200); do
+    pactl info >/dev/null 2>&1 && break
+    sleep 0.05
+done
+pactl info >/dev/null 2>&1 || { echo "run.sh: the sound server did not start" >&2; exit 1; }
+
+status=0
+# The session bus complains that it may not raise its file limit; that is all it says.
+dbus-run-session -- /usr/bin/python3 -B "$repo/bench/figures.py" "$build" "$world" \
+    2> >(grep -v --line-buffered "Failed to set fd limit" >&2) || status=$?
 exit "$status"

@@ -55,7 +55,8 @@ struct GameWindow
     QLineEdit *answerBox() const { return control<QLineEdit>("txtAnswer"); }
     QAbstractButton *button(const char *name) const { return control<QAbstractButton>(name); }
     QWidget *focus() const { return QApplication::focusWidget(); }
-    const QImage &image() const { return window->canvas()->image(); }
+    // What the window's client area shows behind its controls, in device pixels.
+    QImage image() const { return window->canvas()->renderDrawing(); }
 
     // Types an answer into the answer box and presses Enter there.
     void answer(const QString &digits)

@@ -3,6 +3,7 @@
 #include "gamewindow.h"
 #include "recordfiles.h"
 
+#include <QDialog>
 #include <QFile>
 #include <QTimer>
 
@@ -12,6 +13,7 @@ class StartupTest : public QObject
 
 private slots:
     void boxesInOrder();
+    void windowReadyWhilePromptWaits();
     void greeting_data();
     void greeting();
     void timerOffWhileGreeting();
@@ -50,6 +52,41 @@ void StartupTest::boxesInOrder()
     QCOMPARE(game.label("lblconto"), QStringLiteral("00:05:00"));
     QCOMPARE(game.window->state().secondsBudget, 900);
     QCOMPARE(game.label("lblScore"), QStringLiteral("0"));
+}
+
+// While the player types a name, the window is built behind the prompt, hidden, with its design
+// texts; the greeting and the rest of the load still come after the prompt, in their order.
+void StartupTest::windowReadyWhilePromptWaits()
+{
+    GameWindow game;
+    game.platform.inputAnswers.enqueue(QStringLiteral("Anna"));
+    game.platform.queueQuestion(3, 4);
+    bool built = false;
+    bool hidden = false;
+    QString clockWhilePrompt;
+    game.platform.whileBoxOpen = [&](const ScriptedPlatform::ShownBox &box) {
+        if (box.kind != ScriptedPlatform::ShownBox::Input)
+            return;
+        // A real prompt on screen for a moment, as a player would see it.
+        QDialog prompt;
+        prompt.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&prompt));
+        QTest::qWait(200);
+        built = game.control("lblNum1") && game.control("cmdNext") && game.answerBox();
+        hidden = !game.window->isVisible();
+        if (built)
+            clockWhilePrompt = game.label("lblconto");
+        QCOMPARE(game.platform.boxes.size(), 1);
+    };
+    game.window->loadAndShow();
+    QVERIFY(game.waitForQuestion());
+    QVERIFY(built);
+    QVERIFY(hidden);
+    QCOMPARE(clockWhilePrompt, QStringLiteral("00.00.00"));
+    QCOMPARE(game.platform.boxes.size(), 2);
+    QCOMPARE(game.label("lblnome1"), QStringLiteral("Anna"));
+    QCOMPARE(game.label("lblconto"), QStringLiteral("00:05:00"));
+    QCOMPARE(game.label("lblNum2"), QStringLiteral("4"));
 }
 
 void StartupTest::greeting_data()

@@ -12,7 +12,8 @@ declare -A groups=(
             dpkg-dev file binutils g++-mingw-w64-x86-64-posix wine wine64
             build-essential debhelper lintian
             strace
-            orca"
+            orca
+            libxtst6"
 )
 
 wanted=("$@")

@@ -1,0 +1,264 @@
+// Persistent drawing as the screen shows it: what was drawn comes back after the window was
+// covered, hidden or minimized, keeps its pixels when the window is resized, and goes when the
+// background colour is set. "The screen" is the window's backing store, read through the screen.
+
+#include "gamewindow.h"
+
+#include "app/questionlogic.h"
+
+#include <QMessageBox>
+#include <QPainter>
+
+#include <QBackingStore>
+#include <cmath>
+
+class CanvasTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void fillsInOrder();
+    void resizeKeepsPixels_data();
+    void resizeKeepsPixels();
+    void backgroundClears();
+    void bandsComeBack_data();
+    void bandsComeBack();
+    void wrongAnswerBlackOnScreen();
+};
+
+namespace {
+
+// The widget's pixels in the window's backing store, in device pixels: what the repaint manager
+// last flushed. The offscreen platform keeps the store as an image.
+QImage onScreen(QWidget *widget)
+{
+    QWidget *window = widget->window();
+    QPaintDevice *device = window->backingStore()->paintDevice();
+    if (device->devType() != QInternal::Image)
+        qFatal("the backing store is no image");
+    const qreal ratio = widget->devicePixelRatioF();
+    const QPoint at = widget->mapTo(window, QPoint(0, 0));
+    const QSize size(qRound(widget->width() * ratio), qRound(widget->height() * ratio));
+    QImage part
+            = static_cast<QImage *>(device)
+                      ->copy(QRect(QPoint(qRound(at.x() * ratio), qRound(at.y() * ratio)), size))
+                      .convertToFormat(QImage::Format_RGB32);
+    part.setDevicePixelRatio(1);
+    return part;
+}
+
+bool fractional(const QWidget *widget)
+{
+    const qreal ratio = widget->devicePixelRatioF();
+    return ratio != std::floor(ratio);
+}
+
+bool shown(QWidget *widget)
+{
+    if (!QTest::qWaitForWindowExposed(widget->window()))
+        return false;
+    QTest::qWait(20);
+    return true;
+}
+
+// A canvas as a window of its own, 200 by 100.
+struct LoneCanvas
+{
+    Canvas canvas;
+    LoneCanvas()
+    {
+        canvas.resize(200, 100);
+        canvas.setBackgroundColor(QColor(10, 20, 30));
+        canvas.show();
+    }
+    QColor at(int x, int y) const { return QColor(canvas.renderDrawing().pixel(x, y)); }
+};
+
+const QColor red(255, 0, 0);
+const QColor green(0, 255, 0);
+const QColor blue(0, 0, 255);
+
+} // namespace
+
+void CanvasTest::initTestCase()
+{
+    // A blinking caret would change the answer box between two looks, as in the game.
+    QApplication::setCursorFlashTime(0);
+}
+
+// Later fills lie over earlier ones; the background shows only where nothing was drawn.
+void CanvasTest::fillsInOrder()
+{
+    LoneCanvas lone;
+    QVERIFY(shown(&lone.canvas));
+    const QSize area = lone.canvas.deviceSize();
+    lone.canvas.fill({{QRect(0, 0, area.width() * 20, area.height() / 2), red}});
+    lone.canvas.fill({{QRect(10, 5, 20, 10), green}, {QRect(15, 5, 5, 5), blue}});
+    QCOMPARE(lone.at(0, 0), red);
+    QCOMPARE(lone.at(area.width() - 1, 0), red);
+    QCOMPARE(lone.at(10, 14), green);
+    QCOMPARE(lone.at(29, 5), green);
+    QCOMPARE(lone.at(15, 5), blue);
+    QCOMPARE(lone.at(19, 9), blue);
+    QCOMPARE(lone.at(30, 5), red);
+    QCOMPARE(lone.at(0, area.height() - 1), QColor(10, 20, 30));
+    // A full cover over all of it.
+    lone.canvas.fill({{QRect(0, 0, area.width(), area.height()), blue}});
+    QCOMPARE(lone.at(15, 5), blue);
+    QCOMPARE(lone.at(0, area.height() - 1), blue);
+    QTRY_COMPARE(onScreen(&lone.canvas), lone.canvas.renderDrawing());
+}
+
+void CanvasTest::resizeKeepsPixels_data()
+{
+    QTest::addColumn<QList<QSize>>("sizes");
+    QTest::newRow("grown") << QList<QSize>{{300, 150}};
+    QTest::newRow("shrunk") << QList<QSize>{{120, 60}};
+    QTest::newRow("shrunk, then grown") << QList<QSize>{{120, 60}, {300, 150}};
+    QTest::newRow("narrowed, then widened") << QList<QSize>{{60, 100}, {250, 100}};
+}
+
+// What was drawn keeps its pixel position; what a smaller window lost does not come back, and
+// area that was never inside the window shows the background colour.
+void CanvasTest::resizeKeepsPixels()
+{
+    QFETCH(QList<QSize>, sizes);
+    LoneCanvas lone;
+    QVERIFY(shown(&lone.canvas));
+    const QSize drawnOn = lone.canvas.deviceSize();
+    // A band reaching far past the right edge and a patch near the bottom right corner.
+    const QRect band(0, 10, drawnOn.width() * 15, 10);
+    const QRect patch(drawnOn.width() - 30, drawnOn.height() - 20, 20, 10);
+    lone.canvas.fill({{band, red}, {patch, green}});
+
+    QRect kept(QPoint(0, 0), drawnOn);
+    for (const QSize size : sizes) {
+        lone.canvas.resize(size);
+        kept &= QRect(QPoint(0, 0), lone.canvas.deviceSize());
+    }
+    const QSize area = lone.canvas.deviceSize();
+    const QColor background(10, 20, 30);
+    const auto expected = [&](QPoint p) {
+        if (!kept.contains(p))
+            return background;
+        return patch.contains(p) ? green : band.contains(p) ? red : background;
+    };
+    const QList<QPoint> probes = {
+            {0, 10},
+            {drawnOn.width() - 1, 19},
+            {drawnOn.width(), 15},
+            {area.width() - 1, 15},
+            {patch.left(), patch.top()},
+            {patch.right(), patch.bottom()},
+            {area.width() - 1, area.height() - 1},
+            {5, 25},
+    };
+    const QImage drawing = lone.canvas.renderDrawing();
+    QCOMPARE(drawing.size(), area);
+    for (const QPoint p : probes) {
+        if (!drawing.rect().contains(p))
+            continue;
+        QVERIFY2(QColor(drawing.pixel(p)) == expected(p),
+                 qPrintable(QStringLiteral("at %1,%2").arg(p.x()).arg(p.y())));
+    }
+    QTRY_COMPARE(onScreen(&lone.canvas), drawing);
+}
+
+void CanvasTest::backgroundClears()
+{
+    LoneCanvas lone;
+    QVERIFY(shown(&lone.canvas));
+    const QSize area = lone.canvas.deviceSize();
+    lone.canvas.fill({{QRect(QPoint(0, 0), area), red}, {QRect(5, 5, 10, 10), green}});
+    lone.canvas.setBackgroundColor(Qt::black);
+    QImage black(area, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    QCOMPARE(lone.canvas.renderDrawing(), black);
+    QTRY_COMPARE(onScreen(&lone.canvas), black);
+    // Growing afterwards shows the new colour too.
+    lone.canvas.resize(260, 130);
+    QCOMPARE(lone.at(lone.canvas.deviceSize().width() - 1, 0), QColor(Qt::black));
+}
+
+void CanvasTest::bandsComeBack_data()
+{
+    QTest::addColumn<QString>("interruption");
+    QTest::newRow("hidden and shown") << "hide";
+    QTest::newRow("minimized and restored") << "minimize";
+    QTest::newRow("a box over it closed") << "box";
+}
+
+// The game's bands stay on screen without a new question, behind the controls.
+void CanvasTest::bandsComeBack()
+{
+    QFETCH(QString, interruption);
+    GameWindow game;
+    QVERIFY(game.start(QStringLiteral("Anna"), 6, 4));
+    Canvas *canvas = game.window->canvas();
+    QVERIFY(shown(canvas));
+    QTest::qWait(50);
+    const QImage before = onScreen(canvas);
+    // The rightmost column lies beside every control: the bands' colours top to bottom. With a
+    // fractional ratio the window's edge pixels are shared with what lies around the canvas.
+    const int edge = fractional(canvas) ? 1 : 0;
+    const int x = before.width() - 1 - edge;
+    for (int y = edge; y < before.height() - edge; ++y) {
+        const QColor pixel(before.pixel(x, y));
+        QCOMPARE(pixel.red(), 60);
+        QCOMPARE(pixel.green(), 60);
+        QVERIFY(qAbs(pixel.blue() - y * 256 / before.height()) <= 1);
+    }
+
+    if (interruption == QLatin1String("hide")) {
+        game.window->hide();
+        QApplication::processEvents();
+        game.window->show();
+    } else if (interruption == QLatin1String("minimize")) {
+        game.window->showMinimized();
+        QApplication::processEvents();
+        game.window->setWindowState(Qt::WindowNoState);
+        game.window->showMaximized();
+    } else {
+        QMessageBox box(game.window.get());
+        box.setText(QStringLiteral("Ciao"));
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        box.close();
+    }
+    QVERIFY(shown(canvas));
+    QCOMPARE(game.platform.drawsTaken, 3);
+    // Without a window manager the focus, and with it the answer box's caret and frame, is
+    // lost; the rest must be as it was.
+    const auto withoutAnswerBox = [&](QImage image) {
+        QWidget *box = game.answerBox();
+        const qreal ratio = canvas->devicePixelRatioF();
+        const QRect area
+                = QRectF(QRectF(box->mapTo(canvas, QPoint(0, 0)), box->size()).topLeft() * ratio,
+                         QSizeF(box->size()) * ratio)
+                          .toAlignedRect();
+        QPainter(&image).fillRect(area, Qt::white);
+        return image;
+    };
+    QTRY_COMPARE(withoutAnswerBox(onScreen(canvas)), withoutAnswerBox(before));
+}
+
+void CanvasTest::wrongAnswerBlackOnScreen()
+{
+    GameWindow game;
+    QVERIFY(game.start(QStringLiteral("Anna"), 6, 4));
+    Canvas *canvas = game.window->canvas();
+    QVERIFY(shown(canvas));
+    game.answer(QStringLiteral("9"));
+    const int edge = fractional(canvas) ? 1 : 0;
+    const int x = canvas->deviceSize().width() - 1 - edge;
+    QTRY_COMPARE(QColor(onScreen(canvas).pixel(x, edge)), QColor(Qt::black));
+    const QImage black = onScreen(canvas);
+    for (int y = edge; y < black.height() - edge; ++y)
+        QCOMPARE(QColor(black.pixel(x, y)), QColor(Qt::black));
+    game.next(2, 5);
+    QTRY_COMPARE(QColor(onScreen(canvas).pixel(x, edge)), QColor(20, 20, 0));
+}
+
+QTEST_MAIN(CanvasTest)
+#include "tst_canvas.moc"
