@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
@@ -71,8 +72,12 @@ QString RealPlatform::inputBox(QWidget *parent, const QString &prompt, const QSt
     dialog.setTextValue(QString());
     dialog.setOkButtonText(QString::fromUtf16(PlatformTexts::okButton));
     dialog.setCancelButtonText(QString::fromUtf16(PlatformTexts::cancelButton));
-    if (QLabel *label = dialog.findChild<QLabel *>())
+    if (QLabel *label = dialog.findChild<QLabel *>()) {
         label->setTextFormat(Qt::PlainText);
+        // The prompt names the text box, so a screen reader asks the question with the box.
+        if (QLineEdit *box = dialog.findChild<QLineEdit *>())
+            label->setBuddy(box);
+    }
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     return dialog.textValue();

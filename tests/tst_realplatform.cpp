@@ -5,12 +5,14 @@
 #include "platform/realplatform.h"
 #include "platform/runtimeerror.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
@@ -214,6 +216,12 @@ void TestRealPlatform::inputBoxReturnsTypedText()
         QLabel *label = dialog->findChild<QLabel *>();
         QVERIFY(label);
         QCOMPARE(label->textFormat(), Qt::PlainText);
+        // A screen reader names the text box by the prompt.
+        QVERIFY(label->buddy());
+        QCOMPARE(label->buddy(), dialog->findChild<QLineEdit *>());
+        QAccessibleInterface *box = QAccessible::queryAccessibleInterface(label->buddy());
+        QVERIFY(box);
+        QCOMPARE(box->text(QAccessible::Name), QStringLiteral("Come ti chiami?"));
         dialog->setTextValue(QStringLiteral("Anna <i>"));
         dialog->accept();
     });

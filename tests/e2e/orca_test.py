@@ -104,6 +104,8 @@ def play(session, orca):
     game = session.start_game()
     game.app()
     mark = orca.mark()
+    # The prompt names the text box, so the question is asked before anything is typed.
+    orca.wait_said("Orca to ask the name", lambda said: "Come ti chiami?" in said, since=mark)
     game.answer_box(e2e.APP_TITLE, "Come ti chiami?", ["Return"], typed=NAME)
     greeting = f" {NAME} vediamo se sei un vero campione  "
     orca.wait_said("Orca to read the greeting", lambda said: said.strip() == greeting.strip(),
