@@ -54,6 +54,8 @@ GameLabel::GameLabel(QWidget *parent) : QLabel(parent)
         new TextWatch(parent);
 }
 
+GameLabel::~GameLabel() = default;
+
 void GameLabel::setAutoSize(bool autoSize)
 {
     m_autoSize = autoSize;
@@ -145,10 +147,109 @@ void GameLabel::setBorder(bool border)
     update();
 }
 
+// A label paints again whenever the background behind it changes, which is every answer; the
+// painter would shape its text anew each time. The text is laid out once instead, and drawn as
+// the painter draws it, pixel for pixel. Whatever that drawing does not cover is left to QLabel.
+bool GameLabel::paintsTextItself() const
+{
+    const Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask;
+    if ((alignment() & Qt::AlignVertical_Mask) != Qt::AlignTop
+        || (horizontal != Qt::AlignLeft && horizontal != Qt::AlignHCenter))
+        return false;
+    const QFont shown = font();
+    if (shown.underline() || shown.strikeOut() || shown.overline())
+        return false;
+    // Line breaks, tabs and the length variants' separator are laid out otherwise.
+    const QString shownText = text();
+    for (const QChar c : shownText) {
+        if (c == u'\t' || c == u'\r' || c == u'\n' || c == QChar(0x9c) || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator)
+            return false;
+    }
+    if (m_wrapped)
+        return true;
+    return textFormat() == Qt::PlainText && pixmap().isNull() && !wordWrap() && isEnabled()
+            && frameWidth() == 0 && indent() <= 0 && !shownText.isRightToLeft();
+}
+
+void GameLabel::layOutPieces(const QFont &font, int dpi)
+{
+    const QRect box
+            = contentsRect().marginsRemoved(QMargins(margin(), margin(), margin(), margin()));
+    if (text() == m_piecesText && font == m_piecesFont && dpi == m_piecesDpi && box == m_piecesBox
+        && int(alignment()) == m_piecesAlignment && m_wrapped == m_piecesWrapped)
+        return;
+    m_piecesText = text();
+    m_piecesFont = font;
+    m_piecesDpi = dpi;
+    m_piecesBox = box;
+    m_piecesAlignment = int(alignment());
+    m_piecesWrapped = m_wrapped;
+    m_pieces.clear();
+    if (!m_wrapped) {
+        addPiece(font, box, text(), Qt::LeftToRight);
+        return;
+    }
+    const int lineHeight = QFontMetrics(font).lineSpacing();
+    int top = box.top();
+    for (const QString &line : wrappedLines(box.width())) {
+        addPiece(font, QRect(box.left(), top, box.width(), lineHeight), line, layoutDirection());
+        top += lineHeight;
+    }
+}
+
+// One line as the painter lays it out for drawText in a rectangle, top-aligned, left or centred,
+// in the text's own direction, never wrapped.
+void GameLabel::addPiece(const QFont &font, const QRect &rect, const QString &line,
+                         Qt::LayoutDirection direction)
+{
+    if (line.isEmpty())
+        return;
+    TextPiece piece;
+    piece.layout = std::make_unique<QTextLayout>(line, font);
+    QTextOption option = piece.layout->textOption();
+    option.setTextDirection(direction);
+    option.setAlignment(Qt::AlignLeft);
+    option.setFlags(option.flags() | QTextOption::IncludeTrailingSpaces);
+    piece.layout->setTextOption(option);
+    piece.layout->setCacheEnabled(true);
+    piece.layout->beginLayout();
+    QTextLine laidOut = piece.layout->createLine();
+    laidOut.setLineWidth(0x01000000);
+    laidOut.setPosition(QPointF(0, 0));
+    piece.layout->endLayout();
+
+    const QRectF room(rect);
+    const qreal width = laidOut.naturalTextWidth();
+    const qreal height = laidOut.ascent() + laidOut.descent();
+    const bool centred = alignment() & Qt::AlignHCenter;
+    const QRectF bounds(room.x() + (centred ? (room.width() - width) / 2 : 0), room.y(), width,
+                        height);
+    piece.clipped = !room.contains(bounds);
+    piece.clip = rect;
+    piece.origin = QPointF(
+            room.x() + (centred ? (room.width() - laidOut.horizontalAdvance()) / 2 : 0), room.y());
+    m_pieces.push_back(std::move(piece));
+}
+
 void GameLabel::paintEvent(QPaintEvent *event)
 {
-    if (m_wrapped) {
-        // QLabel breaks lines between words only; a long name may have none.
+    // QLabel breaks lines between words only; a long name may have none, so a wrapped label
+    // always draws its lines itself.
+    if (paintsTextItself()) {
+        QPainter painter(this);
+        layOutPieces(painter.font(), painter.device()->logicalDpiY());
+        painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
+        for (const TextPiece &piece : m_pieces) {
+            if (piece.clipped) {
+                painter.save();
+                painter.setClipRect(QRectF(piece.clip), Qt::IntersectClip);
+            }
+            piece.layout->lineAt(0).draw(&painter, piece.origin);
+            if (piece.clipped)
+                painter.restore();
+        }
+    } else if (m_wrapped) {
         QPainter painter(this);
         painter.setPen(palette().color(QPalette::WindowText));
         painter.setFont(font());

@@ -2,6 +2,11 @@
 
 #include <QLabel>
 
+#include <memory>
+#include <vector>
+
+class QTextLayout;
+
 // A label of the game window. However its text is set (QLabel::setText on it directly, through
 // a QLabel pointer, or through Qt's meta-object system), an auto-sizing label fits itself to the
 // new text at once, as the counters and names grow, and a growing label widens or wraps.
@@ -11,6 +16,7 @@ class GameLabel : public QLabel
 
 public:
     explicit GameLabel(QWidget *parent = nullptr);
+    ~GameLabel() override;
 
     void setAutoSize(bool autoSize);
     bool autoSize() const { return m_autoSize; }
@@ -32,6 +38,19 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // A line of text laid out once, drawn as QPainter::drawText(rect, flags, text) draws it.
+    struct TextPiece
+    {
+        std::unique_ptr<QTextLayout> layout;
+        QPointF origin;
+        QRect clip;
+        bool clipped = false;
+    };
+
+    bool paintsTextItself() const;
+    void layOutPieces(const QFont &font, int dpi);
+    void addPiece(const QFont &font, const QRect &rect, const QString &line,
+                  Qt::LayoutDirection direction);
     QSize textBoxSize(const QSize &textSize) const;
     void fitToText();
     void growToText();
@@ -43,4 +62,13 @@ private:
     bool m_wrapped = false;
     QSize m_leastSize;
     QString m_fittedText;
+
+    // What the pieces were laid out for.
+    QString m_piecesText;
+    QFont m_piecesFont;
+    int m_piecesDpi = 0;
+    QRect m_piecesBox;
+    int m_piecesAlignment = 0;
+    bool m_piecesWrapped = false;
+    std::vector<TextPiece> m_pieces;
 };
