@@ -52,10 +52,7 @@ void Canvas::fill(const QList<Fill> &fills)
     });
     m_drawn.append(added);
     m_covered += addedRegion;
-    const qreal ratio = devicePixelRatioF();
-    update(QRectF(addedBounds.x() / ratio, addedBounds.y() / ratio, addedBounds.width() / ratio,
-                  addedBounds.height() / ratio)
-                   .toAlignedRect());
+    update(scaled(addedBounds, 1 / devicePixelRatioF()));
 }
 
 QImage Canvas::renderDrawing() const
@@ -101,8 +98,13 @@ void Canvas::paintDrawing(QPainter &painter, const QRect &deviceArea) const
 
 QRect Canvas::toDevice(const QRect &logical) const
 {
-    const qreal ratio = devicePixelRatioF();
-    return QRectF(logical.x() * ratio, logical.y() * ratio, logical.width() * ratio,
-                  logical.height() * ratio)
+    return scaled(logical, devicePixelRatioF());
+}
+
+// The smallest whole-pixel rectangle that holds the rectangle scaled by factor.
+QRect Canvas::scaled(const QRect &rect, qreal factor)
+{
+    return QRectF(rect.x() * factor, rect.y() * factor, rect.width() * factor,
+                  rect.height() * factor)
             .toAlignedRect();
 }

@@ -42,6 +42,7 @@ protected:
 private:
     void paintDrawing(QPainter &painter, const QRect &deviceArea) const;
     QRect toDevice(const QRect &logical) const;
+    static QRect scaled(const QRect &rect, qreal factor);
 
     QColor m_background;
     QList<Fill> m_drawn;
