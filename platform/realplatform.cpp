@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QEvent>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +35,50 @@ QMessageBox::StandardButton standardButton(BoxButton button)
 }
 
 } // namespace
+
+namespace {
+
+class CueEvent : public QEvent
+{
+public:
+    explicit CueEvent(QByteArray cuePath) : QEvent(type()), path(std::move(cuePath)) { }
+
+    static QEvent::Type type()
+    {
+        static const auto registered = QEvent::Type(QEvent::registerEventType());
+        return registered;
+    }
+
+    const QByteArray path;
+};
+
+} // namespace
+
+// Takes a cue request through the event queue, behind the repaint that the same answer asked
+// for: the window shows the verdict first, and the sound system's threads do not wake up beside
+// the painting. Qt queues a repaint at low priority; the cue goes just below it.
+class RealPlatform::CueCourier : public QObject
+{
+public:
+    explicit CueCourier(WavePlayer &player) : m_player(player) { }
+
+    void send(const QByteArray &path)
+    {
+        QCoreApplication::postEvent(this, new CueEvent(path), Qt::LowEventPriority - 1);
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != CueEvent::type())
+            return QObject::event(event);
+        m_player.play(static_cast<CueEvent *>(event)->path);
+        return true;
+    }
+
+private:
+    WavePlayer &m_player;
+};
 
 RealPlatform::RealPlatform() : m_generator(std::random_device{}()) { }
 
@@ -104,14 +149,21 @@ void RealPlatform::reseed()
 void RealPlatform::playWave(const QByteArray &path)
 {
     prepareSound();
-    m_wavePlayer->play(path);
+    // Without an event loop (a program that only plays cues) there is no repaint to wait for.
+    if (m_courier)
+        m_courier->send(path);
+    else
+        m_wavePlayer->play(path);
 }
 
 void RealPlatform::prepareSound()
 {
     // Not at start, so that the name prompt does not wait for the sound system.
-    if (!m_wavePlayer)
-        m_wavePlayer = WavePlayer::create();
+    if (m_wavePlayer)
+        return;
+    m_wavePlayer = WavePlayer::create();
+    if (QCoreApplication::instance())
+        m_courier = std::make_unique<CueCourier>(*m_wavePlayer);
 }
 
 QString RealPlatform::recordDirectory()

@@ -28,8 +28,12 @@ public:
     [[noreturn]] void endProgram(int exitCode) override;
 
 private:
+    class CueCourier;
+
     std::mt19937 m_generator;
     std::unique_ptr<WavePlayer> m_wavePlayer;
+    // Gone before the player it hands the cues to.
+    std::unique_ptr<CueCourier> m_courier;
 };
 
 // Plays wave files by path; one backend per system (libcanberra, winmm). Creating one is cheap
