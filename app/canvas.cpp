@@ -31,17 +31,15 @@ void Canvas::fill(const QList<Fill> &fills)
     const QRect area(QPoint(0, 0), deviceSize());
     QList<Fill> added;
     added.reserve(fills.size());
-    QRegion addedRegion;
     for (const Fill &fill : fills) {
         // What lies outside the area can never be seen: a grown window shows the background.
         const QRect rect = fill.rect & area;
-        if (rect.isEmpty())
-            continue;
-        added.append({rect, fill.color});
-        addedRegion += rect;
+        if (!rect.isEmpty())
+            added.append({rect, fill.color});
     }
     if (added.isEmpty())
         return;
+    const QRegion addedRegion = unionOf(added);
     // What the new fills hide entirely is gone for good, so the record stays as small as one
     // set of bands however many questions are drawn.
     const bool single = addedRegion.rectCount() == 1;
@@ -53,6 +51,26 @@ void Canvas::fill(const QList<Fill> &fills)
     m_drawn.append(added);
     m_covered += addedRegion;
     update(scaled(addedBounds, 1 / devicePixelRatioF()));
+}
+
+// Bands lie one under the other, as wide as each other: their union is then one rectangle,
+// found without a region operation per band.
+QRegion Canvas::unionOf(const QList<Fill> &fills)
+{
+    QRect stacked = fills.first().rect;
+    bool stacks = true;
+    for (qsizetype i = 1; stacks && i < fills.size(); ++i) {
+        const QRect &rect = fills.at(i).rect;
+        stacks = rect.left() == stacked.left() && rect.right() == stacked.right()
+                && rect.top() == stacked.bottom() + 1;
+        stacked.setBottom(rect.bottom());
+    }
+    if (stacks)
+        return stacked;
+    QRegion region;
+    for (const Fill &fill : fills)
+        region += fill.rect;
+    return region;
 }
 
 QImage Canvas::renderDrawing() const

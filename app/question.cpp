@@ -51,14 +51,13 @@ void Tavola::paintBands()
         layout()->activate();
     const QSize area = m_canvas->deviceSize();
     const double twipsPerPixel = 1440.0 / logicalDpiX();
+    // The window's outer width in twips, used as a right edge in pixels: far past the edge, so
+    // every band spans the whole width.
+    const int rightEdge = qRound(frameGeometry().width() * twipsPerPixel);
     QList<Canvas::Fill> bands;
     bands.reserve(bandCount);
-    for (int band = 0; band < bandCount; ++band) {
-        // The window's outer width in twips, used as a right edge in pixels: far past the edge,
-        // so every band spans the whole width.
-        const int rightEdge = qRound(frameGeometry().width() * twipsPerPixel);
+    for (int band = 0; band < bandCount; ++band)
         bands.append({bandRect(band, area.height(), qMax(rightEdge, area.width())),
                       bandColor(m_state.bandShade, band)});
-    }
     m_canvas->fill(bands);
 }

@@ -19,6 +19,8 @@ class CanvasTest : public QObject
 private slots:
     void initTestCase();
     void fillsInOrder();
+    void fillsCoverOnlyThemselves_data();
+    void fillsCoverOnlyThemselves();
     void resizeKeepsPixels_data();
     void resizeKeepsPixels();
     void backgroundClears();
@@ -107,6 +109,51 @@ void CanvasTest::fillsInOrder()
     lone.canvas.fill({{QRect(0, 0, area.width(), area.height()), blue}});
     QCOMPARE(lone.at(15, 5), blue);
     QCOMPARE(lone.at(0, area.height() - 1), blue);
+    QTRY_COMPARE(onScreen(&lone.canvas), lone.canvas.renderDrawing());
+}
+
+// Rectangles of one fill that lie one under the other count as one; any gap, step or overlap
+// between them leaves the background showing where nothing was drawn.
+void CanvasTest::fillsCoverOnlyThemselves_data()
+{
+    QTest::addColumn<QList<QRect>>("rects");
+    QTest::addColumn<QPoint>("uncovered");
+    QTest::addColumn<QPoint>("covered");
+
+    QTest::newRow("stacked") << QList<QRect>{{0, 0, 200, 10}, {0, 10, 200, 10}, {0, 20, 200, 5}}
+                             << QPoint(0, 25) << QPoint(199, 24);
+    QTest::newRow("gap") << QList<QRect>{{0, 0, 200, 10}, {0, 12, 200, 10}} << QPoint(100, 11)
+                         << QPoint(100, 12);
+    QTest::newRow("narrower") << QList<QRect>{{0, 0, 200, 10}, {0, 10, 100, 10}} << QPoint(150, 15)
+                              << QPoint(99, 15);
+    QTest::newRow("shifted") << QList<QRect>{{0, 0, 200, 10}, {5, 10, 200, 10}} << QPoint(2, 15)
+                             << QPoint(199, 19);
+    QTest::newRow("overlapping") << QList<QRect>{{0, 0, 200, 10}, {0, 5, 200, 10}} << QPoint(0, 15)
+                                 << QPoint(0, 14);
+    QTest::newRow("upwards") << QList<QRect>{{0, 10, 200, 10}, {0, 0, 200, 5}} << QPoint(0, 7)
+                             << QPoint(0, 4);
+}
+
+void CanvasTest::fillsCoverOnlyThemselves()
+{
+    QFETCH(QList<QRect>, rects);
+    QFETCH(QPoint, uncovered);
+    QFETCH(QPoint, covered);
+    LoneCanvas lone;
+    QVERIFY(shown(&lone.canvas));
+    if (lone.canvas.deviceSize() != QSize(200, 100))
+        QSKIP("the rows are drawn for a 200 x 100 pixel area");
+    QList<Canvas::Fill> fills;
+    for (const QRect &rect : rects)
+        fills.append({rect, fills.size() % 2 ? green : red});
+    lone.canvas.fill(fills);
+    QCOMPARE(lone.at(uncovered.x(), uncovered.y()), QColor(10, 20, 30));
+    QVERIFY(lone.at(covered.x(), covered.y()) != QColor(10, 20, 30));
+    QTRY_COMPARE(onScreen(&lone.canvas), lone.canvas.renderDrawing());
+    // A second fill over the first forgets what it hides and keeps what it does not.
+    lone.canvas.fill({{QRect(0, 0, 200, 5), blue}});
+    QCOMPARE(lone.at(uncovered.x(), uncovered.y()), QColor(10, 20, 30));
+    QVERIFY(lone.at(covered.x(), covered.y()) != QColor(10, 20, 30));
     QTRY_COMPARE(onScreen(&lone.canvas), lone.canvas.renderDrawing());
 }
 
