@@ -54,31 +54,18 @@ public:
 
 } // namespace
 
-// Takes a cue request through the event queue, behind the repaint that the same answer asked
-// for: the window shows the verdict first, and the sound system's threads do not wake up beside
-// the painting. Qt queues a repaint at low priority; the cue goes just below it.
-class RealPlatform::CueCourier : public QObject
+void CueCourier::send(const QByteArray &path)
 {
-public:
-    explicit CueCourier(WavePlayer &player) : m_player(player) { }
+    QCoreApplication::postEvent(this, new CueEvent(path), Qt::LowEventPriority - 1);
+}
 
-    void send(const QByteArray &path)
-    {
-        QCoreApplication::postEvent(this, new CueEvent(path), Qt::LowEventPriority - 1);
-    }
-
-protected:
-    bool event(QEvent *event) override
-    {
-        if (event->type() != CueEvent::type())
-            return QObject::event(event);
-        m_player.play(static_cast<CueEvent *>(event)->path);
-        return true;
-    }
-
-private:
-    WavePlayer &m_player;
-};
+bool CueCourier::event(QEvent *event)
+{
+    if (event->type() != CueEvent::type())
+        return QObject::event(event);
+    m_player.play(static_cast<CueEvent *>(event)->path);
+    return true;
+}
 
 RealPlatform::RealPlatform() : m_generator(std::random_device{}()) { }
 

@@ -2,9 +2,12 @@
 
 #include "platform/platform.h"
 
+#include <QObject>
+
 #include <memory>
 #include <random>
 
+class CueCourier;
 class WavePlayer;
 
 // The platform the program runs on: Qt's boxes, a Mersenne Twister, the system's sound, the
@@ -28,8 +31,6 @@ public:
     [[noreturn]] void endProgram(int exitCode) override;
 
 private:
-    class CueCourier;
-
     std::mt19937 m_generator;
     std::unique_ptr<WavePlayer> m_wavePlayer;
     // Gone before the player it hands the cues to.
@@ -44,6 +45,23 @@ public:
     virtual ~WavePlayer() = default;
     virtual void play(const QByteArray &path) = 0;
     static std::unique_ptr<WavePlayer> create();
+};
+
+// Takes cue requests to a player through the event queue, behind the repaint that the same
+// answer asked for: the window shows the verdict first, and the sound system's threads do not
+// wake up beside the painting. Qt queues a repaint at low priority; a cue goes just below it.
+class CueCourier : public QObject
+{
+public:
+    explicit CueCourier(WavePlayer &player) : m_player(player) { }
+
+    void send(const QByteArray &path);
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    WavePlayer &m_player;
 };
 
 // The directory that holds the records: the Windows directory on Windows; elsewhere the user's

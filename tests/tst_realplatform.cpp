@@ -1,5 +1,6 @@
 // The parts of RealPlatform that can be checked without a person: its boxes (answered through
-// their own API), the random source, the program's folder, today's date and the record directory.
+// their own API), the random source, the program's folder, today's date, the record directory,
+// and when a cue request reaches the sound player.
 
 #include "platform/numbers.h"
 #include "platform/realplatform.h"
@@ -89,6 +90,8 @@ private slots:
     void inputBoxCancelledGivesEmptyText();
     void runtimeErrorBox();
     void programFolderAndDate();
+    void cueWaitsForTheQueuedRepaint_data();
+    void cueWaitsForTheQueuedRepaint();
 
 #ifdef Q_OS_UNIX
     void recordDirectoryFollowsXdgDataHome();
@@ -349,6 +352,72 @@ void TestRealPlatform::recordDirectoryIsMadePrivate()
     QCOMPARE(systemRecordDirectory(), temp.path() + QStringLiteral("/contarella/"));
 }
 #endif
+
+namespace {
+
+class RecordingPlayer : public WavePlayer
+{
+public:
+    explicit RecordingPlayer(QStringList &events) : m_events(events) { }
+    void play(const QByteArray &path) override { m_events << QStringLiteral("play ") + path; }
+
+private:
+    QStringList &m_events;
+};
+
+class RecordingWindow : public QWidget
+{
+public:
+    explicit RecordingWindow(QStringList &events) : m_events(events) { }
+
+protected:
+    void paintEvent(QPaintEvent *) override { m_events << QStringLiteral("paint"); }
+
+private:
+    QStringList &m_events;
+};
+
+} // namespace
+
+// The answer's verdict is painted before its cue reaches the player, however the two were asked
+// for; with nothing to paint the cue goes at the event loop's next turn.
+void TestRealPlatform::cueWaitsForTheQueuedRepaint_data()
+{
+    QTest::addColumn<QString>("repaint");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("asked before the cue")
+            << QStringLiteral("before") << QStringList{"paint", "play no.wav"};
+    QTest::newRow("asked after the cue")
+            << QStringLiteral("after") << QStringList{"paint", "play no.wav"};
+    QTest::newRow("none") << QString() << QStringList{"play no.wav"};
+}
+
+void TestRealPlatform::cueWaitsForTheQueuedRepaint()
+{
+    QFETCH(QString, repaint);
+    QFETCH(QStringList, expected);
+    QStringList events;
+    RecordingWindow window(events);
+    window.resize(120, 80);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(!events.isEmpty());
+    QTest::qWait(20);
+    events.clear();
+
+    RecordingPlayer player(events);
+    CueCourier courier(player);
+    if (repaint == u"before")
+        window.update();
+    courier.send("no.wav");
+    if (repaint == u"after")
+        window.update();
+    // Asking only queues the cue.
+    QVERIFY(events.isEmpty());
+    QTRY_COMPARE(events, expected);
+    QTest::qWait(20);
+    QCOMPARE(events, expected);
+}
 
 QTEST_MAIN(TestRealPlatform)
 #include "tst_realplatform.moc"
