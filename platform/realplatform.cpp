@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
 namespace {
 
@@ -141,8 +140,6 @@ void RealPlatform::showRuntimeError(QWidget *parent, const RuntimeError &error)
 void RealPlatform::endProgram(int exitCode)
 {
     // Nothing of the program may run after the end: no event loop, no destructors.
-    std::cout.flush();
-    std::cerr.flush();
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(exitCode);
