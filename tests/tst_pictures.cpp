@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QTest>
 
@@ -60,6 +61,7 @@ private slots:
     void sameAsDrawnBefore();
     void keptBytesRead_data();
     void keptBytesRead();
+    void missingPictureStaysEmpty();
 };
 
 void PicturesTest::sameAsDrawnBefore_data()
@@ -155,6 +157,21 @@ void PicturesTest::keptBytesRead()
         QCOMPARE(read.format(), QImage::Format_ARGB32_Premultiplied);
         QCOMPARE(bytesOf(read), bytesOf(image));
     }
+}
+
+// A picture the SVG reader cannot give (here: none by that name) is said on stderr and shown
+// empty at its size, so whatever shows it keeps its place.
+void PicturesTest::missingPictureStaysEmpty()
+{
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^contarella: the picture nowhere ")));
+    const QPixmap shown = picture(QStringLiteral("nowhere"), QSize(32, 32), 1.5);
+    QCOMPARE(shown.devicePixelRatio(), 1.5);
+    QCOMPARE(shown.size(), QSize(48, 48));
+    QImage blank(shown.size(), QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::transparent);
+    QCOMPARE(bytesOf(shown.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied)),
+             bytesOf(blank));
 }
 
 QTEST_MAIN(PicturesTest)
