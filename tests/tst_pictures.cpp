@@ -94,6 +94,9 @@ void PicturesTest::sameAsDrawnBefore()
     QFETCH(QSize, size);
     QFETCH(qreal, ratio);
     QFETCH(bool, kept);
+#ifndef CONTARELLA_KEEPS_PICTURES
+    kept = false; // built without drawing them beforehand: every picture is drawn when asked for
+#endif
 
     QCOMPARE(!keptPicture(name, size, ratio).isNull(), kept);
     const QPixmap shown = picture(name, size, ratio);
