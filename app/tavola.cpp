@@ -4,6 +4,7 @@
 #include "app/answerbox.h"
 #include "app/canvas.h"
 #include "app/gamelabel.h"
+#include "app/pictures.h"
 #include "app/texts.h"
 #include "platform/runtimeerror.h"
 
@@ -12,7 +13,6 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPainter>
-#include <QSvgRenderer>
 #include <QTimer>
 #include <QToolButton>
 
@@ -21,18 +21,6 @@ namespace {
 QString text(const char16_t *s)
 {
     return QString::fromUtf16(s);
-}
-
-QPixmap renderPicture(const QString &path, QSize size, qreal ratio)
-{
-    QPixmap pixmap(size * ratio);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(path);
-    QPainter painter(&pixmap);
-    renderer.render(&painter);
-    painter.end();
-    pixmap.setDevicePixelRatio(ratio);
-    return pixmap;
 }
 
 // The standard faces, with the free faces that stand in for them where they are missing.
@@ -96,8 +84,7 @@ Tavola::Tavola(Platform &platform, QWidget *parent) : QMainWindow(parent), m_pla
     setWindowTitle(text(Texts::caption));
     // Every box shows the game's icon, the name prompt and the greeting before the window too;
     // the window takes it from there.
-    QApplication::setWindowIcon(
-            QIcon(renderPicture(QStringLiteral(":/assets/pictures/icon.svg"), {48, 48}, 2)));
+    QApplication::setWindowIcon(QIcon(picture(QStringLiteral("icon"), {48, 48}, 2)));
     createTimer();
 
     const auto px = [this](int twips) { return qRound(twips * logicalDpiX() / 1440.0); };
@@ -138,9 +125,7 @@ void Tavola::ensureBuilt()
 {
     if (m_canvas)
         return;
-    setCursor(QCursor(renderPicture(QStringLiteral(":/assets/pictures/pointer.svg"), {48, 48},
-                                    devicePixelRatioF()),
-                      4, 4));
+    setCursor(QCursor(picture(QStringLiteral("pointer"), {48, 48}, devicePixelRatioF()), 4, 4));
 
     // Three entries that only tell, then the new game.
     QMenu *table = menuBar()->addMenu(text(Texts::tableMenu));
@@ -243,8 +228,7 @@ void Tavola::buildControls()
     Image1 = new QLabel(m_canvas);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(x(480), y(1680), x(480), y(480));
-    Image1->setPixmap(renderPicture(QStringLiteral(":/assets/pictures/stopwatch.svg"),
-                                    Image1->size(), devicePixelRatioF()));
+    Image1->setPixmap(picture(QStringLiteral("stopwatch"), Image1->size(), devicePixelRatioF()));
     Image1->setToolTip(text(Texts::stopwatchTip));
 
     label(lblMessage, "lblMessage", 1680, 2040, 6615, 615, QString(),
@@ -285,13 +269,9 @@ void Tavola::buildControls()
 
     const qreal ratio = devicePixelRatioF();
     button(cmdNext, "cmdNext", 4200, 5280, 1815, 1095, Texts::nextCaption, QColor(0, 192, 192));
-    QIcon nextIcon(
-            renderPicture(QStringLiteral(":/assets/pictures/next_smile.svg"), {32, 32}, ratio));
-    nextIcon.addPixmap(
-            renderPicture(QStringLiteral(":/assets/pictures/next_neutral.svg"), {32, 32}, ratio),
-            QIcon::Disabled);
-    const QIcon laughIcon(
-            renderPicture(QStringLiteral(":/assets/pictures/next_laugh.svg"), {32, 32}, ratio));
+    QIcon nextIcon(picture(QStringLiteral("next_smile"), {32, 32}, ratio));
+    nextIcon.addPixmap(picture(QStringLiteral("next_neutral"), {32, 32}, ratio), QIcon::Disabled);
+    const QIcon laughIcon(picture(QStringLiteral("next_laugh"), {32, 32}, ratio));
     cmdNext->setIcon(nextIcon);
     cmdNext->setToolTip(text(Texts::nextTip));
     cmdNext->setCursor(iconPointer());
@@ -302,8 +282,7 @@ void Tavola::buildControls()
             [this, nextIcon] { cmdNext->setIcon(nextIcon); });
 
     button(cmdExit, "cmdExit", 7680, 5280, 2055, 1095, Texts::exitCaption, QColor(192, 0, 192));
-    cmdExit->setIcon(QIcon(
-            renderPicture(QStringLiteral(":/assets/pictures/exit_noentry.svg"), {32, 32}, ratio)));
+    cmdExit->setIcon(QIcon(picture(QStringLiteral("exit_noentry"), {32, 32}, ratio)));
     cmdExit->setToolTip(text(Texts::exitTip));
 
     label(Label14, "Label14", 600, 5520, 0, 0, text(Texts::challenger),

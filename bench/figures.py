@@ -31,6 +31,9 @@ FIRST_ROUNDS = 3 if QUICK else 10
 START_ROUNDS = 5 if QUICK else 21  # the first round only warms caches up and is left out
 IDLE_ROUNDS = 1 if QUICK else 2
 IDLE_SECONDS = 12.0
+# BENCH_ONLY=start,first measures only the named groups of figures (see bench/README.md).
+GROUPS = ("start", "idle", "first", "latency")
+ONLY = {name.strip() for name in os.environ.get("BENCH_ONLY", "").split(",") if name.strip()}
 WINDOW_TIMEOUT = 20.0
 FRAME_MS = 1000.0 / 60.0
 
@@ -571,7 +574,16 @@ def spread(ratios):
     return statistics.median(ratios), min(ratios), max(ratios)
 
 
+def wanted(group):
+    return not ONLY or group in ONLY
+
+
 def main():
+    unknown = ONLY - set(GROUPS)
+    if unknown:
+        print(f"figures.py: BENCH_ONLY names no group {', '.join(sorted(unknown))}; "
+              f"the groups are {', '.join(GROUPS)}", file=sys.stderr)
+        return 2
     build = Path(sys.argv[1])
     work = Path(sys.argv[2])
     game = build / "contarella"
@@ -609,12 +621,19 @@ def main():
     def per_round(game_values, floor_values):
         return [g / f for g, f in zip(game_values, floor_values)]
 
-    for width, height in sorted(set(LATENCY_SIZES) | set(FIRST_SIZES)):
+    sizes = set()
+    if wanted("start") or wanted("idle"):
+        sizes.add((1920, 1080))
+    if wanted("first"):
+        sizes |= set(FIRST_SIZES)
+    if wanted("latency"):
+        sizes |= set(LATENCY_SIZES)
+    for width, height in sorted(sizes):
         size = f"{width}x{height}"
         pair = None
         try:
             pair = worlds(width, height)
-            if (width, height) == (1920, 1080):
+            if (width, height) == (1920, 1080) and wanted("start"):
                 print(f"{size}: start, {START_ROUNDS} rounds ...", flush=True)
                 try:
                     times, ratios = start_figure(pair[0], game, floor)
@@ -625,6 +644,7 @@ def main():
                         lambda v, r: r <= 1.05, 0)
                 except (MeasureError, OSError, subprocess.SubprocessError) as error:
                     failed("start", error)
+            if (width, height) == (1920, 1080) and wanted("idle"):
                 print(f"{size}: CPU while a question waits, {IDLE_ROUNDS} x "
                       f"{IDLE_SECONDS:.0f} s ...", flush=True)
                 try:
@@ -639,7 +659,7 @@ def main():
                         "ratio <= 1.1, < 0.1 %", lambda v, r: r <= 1.1 and v < 0.1, 3)
                 except (MeasureError, OSError, subprocess.SubprocessError) as error:
                     failed("CPU", error)
-            if (width, height) in FIRST_SIZES:
+            if (width, height) in FIRST_SIZES and wanted("first"):
                 print(f"{size}: first question, {FIRST_ROUNDS} rounds ...", flush=True)
                 try:
                     first = first_question_figures(*pair, game, floor)
@@ -663,7 +683,7 @@ def main():
                         "ratio <= 1.1", lambda v, r: r <= 1.1)
                 except (MeasureError, OSError, subprocess.SubprocessError) as error:
                     failed(f"first question {size}", error)
-            if (width, height) in LATENCY_SIZES:
+            if (width, height) in LATENCY_SIZES and wanted("latency"):
                 print(f"{size}: {LATENCY_ROUNDS} rounds of Return -> black, Return -> bands ...",
                       flush=True)
                 try:

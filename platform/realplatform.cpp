@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
 namespace {
 
@@ -180,8 +179,6 @@ void RealPlatform::showRuntimeError(QWidget *parent, const RuntimeError &error)
 void RealPlatform::endProgram(int exitCode)
 {
     // Nothing of the program may run after the end: no event loop, no destructors.
-    std::cout.flush();
-    std::cerr.flush();
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(exitCode);
