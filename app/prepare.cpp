@@ -1,6 +1,8 @@
 #include "app/tavola.h"
 
+#include "app/answerbox.h"
 #include "app/canvas.h"
+#include "app/gamelabel.h"
 #include "app/texts.h"
 
 #include <QApplication>
@@ -117,18 +119,27 @@ void Tavola::paintAhead()
         largest = largest.expandedTo(control->size());
     QImage scratch(largest * ratio, QImage::Format_RGB32);
     scratch.setDevicePixelRatio(ratio);
-    QList<QFont> faces;
-    for (QWidget *control : controls) {
+    for (QWidget *control : controls)
         control->render(&scratch);
-        if (!faces.contains(control->font()))
-            faces.append(control->font());
-    }
-    // The verdicts and the counts are not on the window yet: their glyphs in every face.
-    const QString sample = QStringLiteral("0123456789") + QString::fromUtf16(Texts::rightVerdict)
-            + QString::fromUtf16(Texts::wrongVerdict) + QString::fromUtf16(Texts::rightVerdictTail);
+    // What is not on the window yet, each in the face that will show it: the factors, the
+    // answer, the counts, the clock and the points, and the verdicts. Glyphs of other faces
+    // would only take memory.
+    const QString digits = QStringLiteral("0123456789:");
+    const QString verdicts = QString::fromUtf16(Texts::rightVerdict)
+            + QString::fromUtf16(Texts::wrongVerdict) + QString::fromUtf16(Texts::rightVerdictTail)
+            + digits;
+    const std::pair<const QWidget *, QString> later[] = {
+            {lblNum1, digits},  {lblNum2, digits},   {txtAnswer, digits},
+            {lblScore, digits}, {lblScore1, digits}, {lblScore2, digits},
+            {lblconto, digits}, {lblpunti, digits},  {lblMessage, verdicts},
+    };
+    QList<QFont> done;
     QPainter painter(&scratch);
-    for (const QFont &font : faces) {
-        painter.setFont(font);
+    for (const auto &[control, sample] : later) {
+        if (done.contains(control->font()))
+            continue;
+        done.append(control->font());
+        painter.setFont(control->font());
         painter.drawText(QRect(QPoint(0, 0), largest), 0, sample);
     }
 }
