@@ -39,15 +39,15 @@ int main(int argc, char *argv[])
     if (!output.mkpath(QStringLiteral(".")))
         return fail(QStringLiteral("cannot make %1").arg(output.path()));
 
-    for (const QString &spec : args.mid(2)) {
-        const QStringList parts = spec.split(u':');
+    for (const QString &request : args.mid(2)) {
+        const QStringList parts = request.split(u':');
         bool ok[3] = {};
         const int width = parts.value(1).toInt(&ok[0]);
         const int height = parts.value(2).toInt(&ok[1]);
         const int ratio = parts.value(3).toInt(&ok[2]);
         if (parts.size() != 4 || !ok[0] || !ok[1] || !ok[2] || width <= 0 || height <= 0
             || ratio <= 0)
-            return fail(QStringLiteral("'%1' is not NAME:WIDTH:HEIGHT:RATIO").arg(spec));
+            return fail(QStringLiteral("'%1' is not NAME:WIDTH:HEIGHT:RATIO").arg(request));
         const QString &name = parts[0];
         const QString source = sources.filePath(name + QStringLiteral(".svg"));
         QSvgRenderer renderer(source);
