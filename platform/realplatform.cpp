@@ -33,10 +33,6 @@ QMessageBox::StandardButton standardButton(BoxButton button)
     return QMessageBox::Ok;
 }
 
-} // namespace
-
-namespace {
-
 class CueEvent : public QEvent
 {
 public:
