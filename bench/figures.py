@@ -486,17 +486,23 @@ def first_question_figures(game_world, floor_world, game, floor):
     return result
 
 
+def start_at_first_question(game_world, floor_world, game, floor, processes):
+    """Starts game and floor, each in its world, and brings both to their first question. The
+    processes go into processes as they start, so that the caller stops whatever did start."""
+    for key, world, program, titles in (("game", game_world, game, GAME),
+                                        ("floor", floor_world, floor, FLOOR)):
+        world.screen.drain()
+        processes[key] = world.start(program)
+        to_first_question(world, processes[key], titles)
+
+
 def latency_figures(game_world, floor_world, game, floor):
     """Both programs wait at their first question; then, alternating, a wrong answer's Return
     to black and the next Return to new bands, LATENCY_ROUNDS times each."""
     result = {key: {"black": [], "bands": []} for key in ("game", "floor")}
     processes = {}
     try:
-        for key, world, program, titles in (("game", game_world, game, GAME),
-                                            ("floor", floor_world, floor, FLOOR)):
-            world.screen.drain()
-            processes[key] = world.start(program)
-            to_first_question(world, processes[key], titles)
+        start_at_first_question(game_world, floor_world, game, floor, processes)
         for number in range(LATENCY_ROUNDS):
             order = [("game", game_world), ("floor", floor_world)]
             if number % 2:
@@ -537,11 +543,7 @@ def idle_figure(game_world, floor_world, game, floor):
     for _ in range(IDLE_ROUNDS):
         processes = {}
         try:
-            for key, world, program, titles in (("game", game_world, game, GAME),
-                                                ("floor", floor_world, floor, FLOOR)):
-                world.screen.drain()
-                processes[key] = world.start(program)
-                to_first_question(world, processes[key], titles)
+            start_at_first_question(game_world, floor_world, game, floor, processes)
             time.sleep(2.0)
             before = {key: {} for key in processes}
             ticks = {key: stat_ticks(p.pid) for key, p in processes.items()}
