@@ -6,6 +6,7 @@
 
 #include "app/questionlogic.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 
@@ -27,6 +28,8 @@ private slots:
     void bandsComeBack_data();
     void bandsComeBack();
     void wrongAnswerBlackOnScreen();
+    void childrenOverNewDrawing_data();
+    void childrenOverNewDrawing();
 };
 
 namespace {
@@ -75,6 +78,42 @@ struct LoneCanvas
         canvas.show();
     }
     QColor at(int x, int y) const { return QColor(canvas.renderDrawing().pixel(x, y)); }
+};
+
+// A canvas window with controls over it, as the game has: an opaque label, a clear one lying
+// partly over it, and one whose own background lets the canvas through.
+struct Controls
+{
+    Canvas canvas;
+    QLabel *opaque;
+    QLabel *clear;
+    QLabel *halfClear;
+
+    explicit Controls(const QString &clearText)
+    {
+        canvas.resize(200, 100);
+        opaque = label(QRect(10, 10, 60, 40), QColor(255, 255, 0));
+        clear = label(QRect(50, 20, 80, 40), QColor());
+        clear->setText(clearText);
+        halfClear = label(QRect(120, 50, 60, 40), QColor(0, 0, 255, 128));
+        canvas.show();
+    }
+
+    QLabel *label(const QRect &geometry, const QColor &background)
+    {
+        auto *label = new QLabel(QStringLiteral("22"), &canvas);
+        label->setGeometry(geometry);
+        QFont font = label->font();
+        font.setPixelSize(24);
+        label->setFont(font);
+        if (background.isValid()) {
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::Window, background);
+            label->setPalette(palette);
+            label->setAutoFillBackground(true);
+        }
+        return label;
+    }
 };
 
 const QColor red(255, 0, 0);
@@ -305,6 +344,55 @@ void CanvasTest::wrongAnswerBlackOnScreen()
         QCOMPARE(QColor(black.pixel(x, y)), QColor(Qt::black));
     game.next(2, 5);
     QTRY_COMPARE(QColor(onScreen(canvas).pixel(x, edge)), QColor(20, 20, 0));
+}
+
+void CanvasTest::childrenOverNewDrawing_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("black over bands") << "black";
+    QTest::newRow("bands over black") << "bands";
+    QTest::newRow("black, the clear label's text changed") << "black text";
+    QTest::newRow("bands, the opaque label's text changed") << "bands opaque text";
+}
+
+// What the screen shows after new drawing is what a window painted afresh in that state shows:
+// no control keeps pixels of the drawing before, wherever it lies.
+void CanvasTest::childrenOverNewDrawing()
+{
+    QFETCH(QString, change);
+    const QString clearText = change.contains(QLatin1String("text"))
+                    && !change.contains(QLatin1String("opaque"))
+            ? QStringLiteral("9x9")
+            : QStringLiteral("22");
+    const auto bands = [](Canvas &canvas) {
+        QList<Canvas::Fill> fills;
+        const QSize area = canvas.deviceSize();
+        for (int band = 0; band < 256; ++band)
+            fills.append({bandRect(band, area.height(), area.width()), QColor(40, 40, band)});
+        canvas.fill(fills);
+    };
+    const auto finalState = [&](Controls &controls) {
+        if (change.startsWith(QLatin1String("black")))
+            controls.canvas.setBackgroundColor(Qt::black);
+        else
+            bands(controls.canvas);
+        if (change.contains(QLatin1String("opaque")))
+            controls.opaque->setText(QStringLiteral("14"));
+    };
+
+    Controls changed(QStringLiteral("22"));
+    if (change.startsWith(QLatin1String("black")))
+        bands(changed.canvas);
+    else
+        changed.canvas.setBackgroundColor(Qt::black);
+    QVERIFY(shown(&changed.canvas));
+    changed.clear->setText(clearText);
+    finalState(changed);
+
+    Controls fresh(clearText);
+    finalState(fresh);
+    QVERIFY(shown(&fresh.canvas));
+    QTRY_COMPARE(onScreen(&changed.canvas), onScreen(&fresh.canvas));
 }
 
 QTEST_MAIN(CanvasTest)
