@@ -3,15 +3,13 @@
 // background colour is set. "The screen" is the window's backing store, read through the screen.
 
 #include "gamewindow.h"
+#include "onscreen.h"
 
 #include "app/questionlogic.h"
 
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
-
-#include <QBackingStore>
-#include <cmath>
 
 class CanvasTest : public QObject
 {
@@ -33,31 +31,6 @@ private slots:
 };
 
 namespace {
-
-// The widget's pixels in the window's backing store, in device pixels: what the repaint manager
-// last flushed. The offscreen platform keeps the store as an image.
-QImage onScreen(QWidget *widget)
-{
-    QWidget *window = widget->window();
-    QPaintDevice *device = window->backingStore()->paintDevice();
-    if (device->devType() != QInternal::Image)
-        qFatal("the backing store is no image");
-    const qreal ratio = widget->devicePixelRatioF();
-    const QPoint at = widget->mapTo(window, QPoint(0, 0));
-    const QSize size(qRound(widget->width() * ratio), qRound(widget->height() * ratio));
-    QImage part
-            = static_cast<QImage *>(device)
-                      ->copy(QRect(QPoint(qRound(at.x() * ratio), qRound(at.y() * ratio)), size))
-                      .convertToFormat(QImage::Format_RGB32);
-    part.setDevicePixelRatio(1);
-    return part;
-}
-
-bool fractional(const QWidget *widget)
-{
-    const qreal ratio = widget->devicePixelRatioF();
-    return ratio != std::floor(ratio);
-}
 
 bool shown(QWidget *widget)
 {
@@ -360,8 +333,8 @@ void CanvasTest::childrenOverNewDrawing_data()
 void CanvasTest::childrenOverNewDrawing()
 {
     QFETCH(QString, change);
-    const QString clearText = change.contains(QLatin1String("text"))
-                    && !change.contains(QLatin1String("opaque"))
+    const QString clearText
+            = change.contains(QLatin1String("text")) && !change.contains(QLatin1String("opaque"))
             ? QStringLiteral("9x9")
             : QStringLiteral("22");
     const auto bands = [](Canvas &canvas) {

@@ -4,13 +4,11 @@
 #include "app/canvas.h"
 #include "app/gamebutton.h"
 #include "app/questionlogic.h"
+#include "onscreen.h"
 
-#include <QBackingStore>
 #include <QPainter>
 #include <QTest>
 #include <QToolButton>
-
-#include <cmath>
 
 class GameButtonTest : public QObject
 {
@@ -25,29 +23,6 @@ private slots:
 };
 
 namespace {
-
-QImage onScreen(QWidget *widget)
-{
-    QWidget *window = widget->window();
-    QPaintDevice *device = window->backingStore()->paintDevice();
-    if (device->devType() != QInternal::Image)
-        qFatal("the backing store is no image");
-    const qreal ratio = widget->devicePixelRatioF();
-    const QPoint at = widget->mapTo(window, QPoint(0, 0));
-    const QSize size(qRound(widget->width() * ratio), qRound(widget->height() * ratio));
-    QImage part
-            = static_cast<QImage *>(device)
-                      ->copy(QRect(QPoint(qRound(at.x() * ratio), qRound(at.y() * ratio)), size))
-                      .convertToFormat(QImage::Format_RGB32);
-    part.setDevicePixelRatio(1);
-    return part;
-}
-
-bool integral(const QWidget *widget)
-{
-    const qreal ratio = widget->devicePixelRatioF();
-    return ratio == std::floor(ratio);
-}
 
 QPixmap icon(const QColor &color)
 {
@@ -180,7 +155,7 @@ void GameButtonTest::lookOnScreen()
     const QList<QImage> gameSteps = steps(game, state);
     QCOMPARE(plainSteps.size(), 3);
     QCOMPARE(gameSteps.size(), 3);
-    QCOMPARE(game.button->keepsLook(), integral(game.button));
+    QCOMPARE(game.button->keepsLook(), !fractional(game.button));
     for (int step = 0; step < 3; ++step)
         QCOMPARE(gameSteps.at(step), plainSteps.at(step));
 }
@@ -205,7 +180,7 @@ void GameButtonTest::newLookOnScreen()
         QVERIFY(settled(stage));
     QVERIFY(game.bands(5));
     QVERIFY(plain.bands(5));
-    QTRY_COMPARE(game.button->keepsLook(), integral(game.button));
+    QTRY_COMPARE(game.button->keepsLook(), !fractional(game.button));
     QVERIFY(game.bands(6));
     QVERIFY(plain.bands(6));
     QTRY_COMPARE(onScreen(game.button), onScreen(plain.button));
@@ -225,7 +200,7 @@ void GameButtonTest::newLookOnScreen()
     }
     QCoreApplication::processEvents();
     QTRY_COMPARE(onScreen(game.button), onScreen(plain.button));
-    QTRY_COMPARE(game.button->keepsLook(), integral(game.button));
+    QTRY_COMPARE(game.button->keepsLook(), !fractional(game.button));
     QVERIFY(game.bands(7));
     QVERIFY(plain.bands(7));
     QTRY_COMPARE(onScreen(game.button), onScreen(plain.button));
