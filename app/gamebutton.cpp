@@ -44,18 +44,22 @@ QList<QRegion> inPieces(const QRegion &region)
 
 GameButton::GameButton(QWidget *parent) : QToolButton(parent) { }
 
-bool GameButton::keepsLook()
+QStyleOptionToolButton GameButton::shownOption() const
 {
     QStyleOptionToolButton option;
     initStyleOption(&option);
-    const Look *look = find(lookKey(option, devicePixelRatioF()));
+    return option;
+}
+
+bool GameButton::keepsLook()
+{
+    const Look *look = find(lookKey(shownOption(), devicePixelRatioF()));
     return look && look->usable;
 }
 
 void GameButton::paintEvent(QPaintEvent *event)
 {
-    QStyleOptionToolButton option;
-    initStyleOption(&option);
+    const QStyleOptionToolButton option = shownOption();
     const qreal ratio = devicePixelRatioF();
     // At a fractional ratio the button's edge shares device pixels with what lies beside it.
     if (ratio != qRound(ratio)) {
@@ -118,23 +122,24 @@ GameButton::Look *GameButton::find(const QByteArray &key)
 void GameButton::paintKept(const Look &look, const QStyleOptionToolButton &option, qreal ratio)
 {
     QPainter painter(this);
-    const QTransform devicePixels = QTransform::fromScale(1 / ratio, 1 / ratio);
-    for (const QRegion &piece : look.solid) {
-        painter.save();
-        painter.setWorldTransform(devicePixels);
-        painter.setClipRegion(piece, Qt::IntersectClip);
+    // The pieces are in device pixels; what is drawn in them is not.
+    const auto inEach = [&](const QList<QRegion> &pieces, const auto &draw) {
+        for (const QRegion &piece : pieces) {
+            painter.save();
+            painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+            painter.setClipRegion(piece, Qt::IntersectClip);
+            draw();
+            painter.restore();
+        }
+    };
+    inEach(look.solid, [&] {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(QPoint(0, 0), look.pixels);
-        painter.restore();
-    }
-    for (const QRegion &piece : look.edge) {
-        painter.save();
-        painter.setWorldTransform(devicePixels);
-        painter.setClipRegion(piece, Qt::IntersectClip);
+    });
+    inEach(look.edge, [&] {
         painter.resetTransform();
         paintPanel(painter, option);
-        painter.restore();
-    }
+    });
 }
 
 // The panel alone, as the style's tool button draws it first, under the focus frame and the
@@ -184,8 +189,7 @@ void GameButton::learn()
 {
     m_learnPosted = false;
     const auto [key, onScreen] = std::exchange(m_pending, {});
-    QStyleOptionToolButton option;
-    initStyleOption(&option);
+    const QStyleOptionToolButton option = shownOption();
     if (lookKey(option, devicePixelRatioF()) != key || find(key))
         return;
     const QImage::Format format = onScreen.format();

@@ -40,6 +40,7 @@ private:
         bool usable = false;
     };
 
+    QStyleOptionToolButton shownOption() const;
     QByteArray lookKey(const QStyleOptionToolButton &option, qreal ratio) const;
     Look *find(const QByteArray &key);
     void paintKept(const Look &look, const QStyleOptionToolButton &option, qreal ratio);

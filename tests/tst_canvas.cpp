@@ -2,6 +2,7 @@
 // covered, hidden or minimized, keeps its pixels when the window is resized, and goes when the
 // background colour is set. "The screen" is the window's backing store, read through the screen.
 
+#include "gamebands.h"
 #include "gamewindow.h"
 #include "onscreen.h"
 
@@ -337,13 +338,7 @@ void CanvasTest::childrenOverNewDrawing()
             = change.contains(QLatin1String("text")) && !change.contains(QLatin1String("opaque"))
             ? QStringLiteral("9x9")
             : QStringLiteral("22");
-    const auto bands = [](Canvas &canvas) {
-        QList<Canvas::Fill> fills;
-        const QSize area = canvas.deviceSize();
-        for (int band = 0; band < 256; ++band)
-            fills.append({bandRect(band, area.height(), area.width()), QColor(40, 40, band)});
-        canvas.fill(fills);
-    };
+    const auto bands = [](Canvas &canvas) { canvas.fill(gameBands(canvas, 4)); };
     const auto finalState = [&](Controls &controls) {
         if (change.startsWith(QLatin1String("black")))
             controls.canvas.setBackgroundColor(Qt::black);

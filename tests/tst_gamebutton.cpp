@@ -3,7 +3,7 @@
 
 #include "app/canvas.h"
 #include "app/gamebutton.h"
-#include "app/questionlogic.h"
+#include "gamebands.h"
 #include "onscreen.h"
 
 #include <QPainter>
@@ -69,12 +69,7 @@ struct Stage
 
     bool bands(int shade)
     {
-        QList<Canvas::Fill> fills;
-        const QSize area = canvas.deviceSize();
-        for (int band = 0; band < 256; ++band)
-            fills.append({bandRect(band, area.height(), area.width()),
-                          QColor(10 * shade, 10 * shade, band)});
-        canvas.fill(fills);
+        canvas.fill(gameBands(canvas, shade));
         return QTest::qWaitFor([&] { return corner() == QColor(10 * shade, 10 * shade, 0); });
     }
 
