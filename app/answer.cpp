@@ -7,7 +7,7 @@
 #include "app/questionlogic.h"
 #include "app/spoken.h"
 #include "app/texts.h"
-#include "platform/numbers.h"
+#include "rules/numbers.h"
 
 #include <QDir>
 #include <QToolButton>

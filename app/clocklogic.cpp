@@ -1,6 +1,6 @@
 #include "app/clocklogic.h"
 
-#include "platform/numbers.h"
+#include "rules/numbers.h"
 
 void startCountdown(GameState &state)
 {

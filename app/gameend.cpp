@@ -2,8 +2,8 @@
 
 #include "app/gamelabel.h"
 #include "app/texts.h"
-#include "platform/numbers.h"
 #include "record/gameend.h"
+#include "rules/numbers.h"
 
 void Tavola::exitClicked()
 {

@@ -6,7 +6,7 @@
 #include "app/gamelabel.h"
 #include "app/questionlogic.h"
 #include "app/spoken.h"
-#include "platform/numbers.h"
+#include "rules/numbers.h"
 
 #include <QLayout>
 #include <QToolButton>

@@ -1,6 +1,6 @@
 #include "app/questionlogic.h"
 
-#include "platform/numbers.h"
+#include "rules/numbers.h"
 
 #include <cmath>
 

@@ -4,8 +4,8 @@
 #include "app/clocklogic.h"
 #include "app/gamelabel.h"
 #include "app/texts.h"
-#include "platform/numbers.h"
 #include "record/recordstore.h"
+#include "rules/numbers.h"
 
 #include <QTimer>
 

@@ -7,7 +7,7 @@
 #include "app/gamelabel.h"
 #include "app/pictures.h"
 #include "app/texts.h"
-#include "platform/runtimeerror.h"
+#include "rules/runtimeerror.h"
 
 #include <QApplication>
 #include <QCloseEvent>

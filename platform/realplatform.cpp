@@ -1,7 +1,7 @@
 #include "platform/realplatform.h"
 
 #include "platform/platformtexts.h"
-#include "platform/runtimeerror.h"
+#include "rules/runtimeerror.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -1,7 +1,7 @@
 #include "platform/recordfile.h"
 
 #include "platform/platformtexts.h"
-#include "platform/runtimeerror.h"
+#include "rules/runtimeerror.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "platform/recordfile.h"
 
 #include "platform/recordcore_win.h"
-#include "platform/runtimeerror.h"
+#include "rules/runtimeerror.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "platform/realplatform.h"
 
-#include "platform/runtimeerror.h"
 #include "platform/winapi_win.h"
+#include "rules/runtimeerror.h"
 
 namespace {
 

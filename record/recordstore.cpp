@@ -1,9 +1,9 @@
 #include "record/recordstore.h"
 
-#include "platform/numbers.h"
 #include "platform/platform.h"
 #include "platform/recordfile.h"
-#include "platform/runtimeerror.h"
+#include "rules/numbers.h"
+#include "rules/runtimeerror.h"
 
 #include <QLocale>
 #include <QStringDecoder>

@@ -9,8 +9,8 @@
 // tst_recordstore kills it at random moments, and stops or fails each of its system calls in
 // turn, and then looks at what the files hold.
 
-#include "platform/runtimeerror.h"
 #include "record/recordstore.h"
+#include "rules/runtimeerror.h"
 
 #include <cstdio>
 #include <cstring>

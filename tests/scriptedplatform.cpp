@@ -1,6 +1,6 @@
 #include "scriptedplatform.h"
 
-#include "platform/runtimeerror.h"
+#include "rules/runtimeerror.h"
 
 BoxButton ScriptedPlatform::messageBox(QWidget *, const MessageBoxRequest &request)
 {

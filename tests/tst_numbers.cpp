@@ -1,7 +1,7 @@
 // Number reading and formatting, rounding, the scaled draw and checked 16-bit arithmetic.
 
-#include "platform/numbers.h"
-#include "platform/runtimeerror.h"
+#include "rules/numbers.h"
+#include "rules/runtimeerror.h"
 
 #include <QLocale>
 #include <QTest>

@@ -1,5 +1,5 @@
 #include "app/questionlogic.h"
-#include "platform/runtimeerror.h"
+#include "rules/runtimeerror.h"
 
 #include <QTest>
 

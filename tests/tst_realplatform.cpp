@@ -2,9 +2,9 @@
 // their own API), the random source, the program's folder, today's date, the record directory,
 // and when a cue request reaches the sound player.
 
-#include "platform/numbers.h"
 #include "platform/realplatform.h"
-#include "platform/runtimeerror.h"
+#include "rules/numbers.h"
+#include "rules/runtimeerror.h"
 
 #include <QAccessible>
 #include <QApplication>

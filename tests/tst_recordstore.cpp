@@ -1,5 +1,5 @@
-#include "platform/runtimeerror.h"
 #include "record/recordstore.h"
+#include "rules/runtimeerror.h"
 #include "tests/scriptedplatform.h"
 
 #include "tests/recordfiles.h"

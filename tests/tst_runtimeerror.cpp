@@ -1,6 +1,6 @@
 // The run-time error: its number, its Italian text and the whole message of its box.
 
-#include "platform/runtimeerror.h"
+#include "rules/runtimeerror.h"
 
 #include <QTest>
 

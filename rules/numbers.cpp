@@ -1,6 +1,6 @@
-#include "platform/numbers.h"
+#include "rules/numbers.h"
 
-#include "platform/runtimeerror.h"
+#include "rules/runtimeerror.h"
 
 #include <charconv>
 #include <cmath>
