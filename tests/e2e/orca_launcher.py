@@ -2,12 +2,22 @@
 line by line (so a test can follow what it says while it runs) and without its refusal to start
 while another Orca of the same user runs elsewhere on the machine, which it would not disturb.
 
+Speech: Orca logs every utterance whether or not it reaches a speech server. It talks to one
+only if the test started its own (at SPEECHD_ADDRESS, or the session's default socket) and never
+starts a speech-dispatcher of its own: Orca waits for the server's answer to each utterance in
+its main loop, and one started on demand in a session without a sound server can stop answering
+(its audio fails to open), which leaves Orca answering neither the program's key events nor the
+accessibility events that follow, for good.
+
 Usage: orca_launcher.py DEBUG_FILE PREFS_DIR"""
 
+import os
 import sys
 
 debug_path, prefs_dir = sys.argv[1], sys.argv[2]
 sys.argv = ["orca"]
+# The speech client library starts this command when it finds no server at the address.
+os.environ["SPEECHD_CMD"] = "/nonexistent/speech-dispatcher"
 
 from orca import debug  # noqa: E402
 
