@@ -245,7 +245,11 @@ Target namesOf(const QString &path, int *resolved = nullptr)
     Target target;
     target.shown = shownPath(path);
     target.file = QFile::encodeName(path);
-    char *real = ::realpath(target.file.constData(), nullptr);
+    // realpath reads each link on the way, and a signal may interrupt any of those reads.
+    char *real = nullptr;
+    do
+        real = ::realpath(target.file.constData(), nullptr);
+    while (!real && errno == EINTR);
     if (resolved)
         *resolved = real ? 0 : errno;
     if (real) {
@@ -277,11 +281,24 @@ Target resolve(const QString &path)
         failWith(resolved, shown);
     // Renaming needs only the directory's permission, so a file made read-only would otherwise
     // be replaced behind its owner's back.
-    if (::faccessat(AT_FDCWD, target.file.constData(), W_OK, AT_EACCESS) != 0)
+    if (retried([&] { return ::faccessat(AT_FDCWD, target.file.constData(), W_OK, AT_EACCESS); })
+        != 0)
         failWith(errno, shown);
     target.existed = true;
     target.mode = info.st_mode & 07777;
     return target;
+}
+
+// The new file gets the old one's mode; a file system that keeps no permission bits passes only
+// when the file already has that mode.
+void setMode(int fd, mode_t mode, const QString &shown)
+{
+    if (retried([&] { return ::fchmod(fd, mode); }) == 0)
+        return;
+    const int error = errno;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || (info.st_mode & 07777) != mode)
+        failWith(error, shown);
 }
 
 void writeTemporary(Target &target, const QByteArray &bytes)
@@ -289,8 +306,7 @@ void writeTemporary(Target &target, const QByteArray &bytes)
     const int fd = target.written.get();
     if (retried([&] { return ::ftruncate(fd, 0); }) != 0 || !writeAll(fd, bytes))
         failWith(errno, target.shown);
-    // Best effort: some file systems have no permission bits to keep.
-    ::fchmod(fd, target.mode);
+    setMode(fd, target.mode, target.shown);
     if (retried([&] { return ::fsync(fd); }) != 0)
         failWith(errno, target.shown);
 }
@@ -316,8 +332,10 @@ void keepOld(Target &target)
         Descriptor copy = openRegular(target.kept, shownPath(target.kept),
                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
         target.keptMade = true;
-        if (!writeAll(copy.get(), old) || ::fchmod(copy.get(), target.mode) != 0
-            || ::fsync(copy.get()) != 0)
+        if (!writeAll(copy.get(), old))
+            failWith(errno, shownPath(target.kept));
+        setMode(copy.get(), target.mode, shownPath(target.kept));
+        if (retried([&] { return ::fsync(copy.get()); }) != 0)
             failWith(errno, shownPath(target.kept));
     }
     target.keptMade = true;
@@ -469,10 +487,11 @@ void replaceWhole(const QList<Replacement> &files)
     // The new files are in place; the kept old ones are no longer needed (one left behind is
     // cleared at the next write or start). The temporaries stay locked until then.
     removeHelpers(targets);
-    for (const auto &[directory, shown] : directories) {
+    for (const auto &folder : directories) {
         // Some file systems cannot sync a folder at all.
-        if (retried([&] { return ::fsync(directory.get()); }) != 0 && errno != EINVAL)
-            failWith(errno, shown);
+        const int fd = folder.first.get();
+        if (retried([fd] { return ::fsync(fd); }) != 0 && errno != EINVAL)
+            failWith(errno, folder.second);
     }
 }
 

@@ -182,6 +182,8 @@ struct TracedCall
 };
 
 const QByteArray oldScore = "7\r\n";
+// Neither the default of a new file nor the temporary's, so that a mode not carried over shows.
+constexpr mode_t oldMode = 0640;
 const QByteArray oldName = "Ugo\r\n";
 const QByteArray newScore = "8\r\n";
 const QByteArray newName = "Anna\r\n";
@@ -191,7 +193,9 @@ bool plantOldPair(const QString &dir)
     for (const QString &entry : entriesOf(dir))
         QFile::remove(dir + u'/' + entry);
     return putBytes(dir + QStringLiteral("/tavrec2.txt"), oldScore)
-            && putBytes(dir + QStringLiteral("/ntavrec2.txt"), oldName);
+            && putBytes(dir + QStringLiteral("/ntavrec2.txt"), oldName)
+            && setMode(dir + QStringLiteral("/tavrec2.txt"), oldMode)
+            && setMode(dir + QStringLiteral("/ntavrec2.txt"), oldMode);
 }
 
 int runWriter(const QString &dir, const QStringList &strace, const QString &log,
@@ -778,10 +782,14 @@ void TestRecordStore::faultAtEveryCallLeavesWholePair()
         allowed.append({stoppedScore, oldName});
     if (kill && lastRename)
         allowed.append({newScore, oldName});
-    if (exitCode == 0)
-        QVERIFY2(!kill && onDisk == newPair, shown.constData());
+    // An interrupted call is made again, so it costs nothing.
+    if (exitCode == 0 || fault == "EINTR")
+        QVERIFY2(exitCode == 0 && !kill && onDisk == newPair, shown.constData());
     else
         QCOMPARE(exitCode, kill ? 137 : 1);
+    // New files have their final mode whatever failed, or they are not in place.
+    QCOMPARE(modeOf(score), oldMode);
+    QCOMPARE(modeOf(name), oldMode);
     QVERIFY2(allowed.contains(onDisk), shown.constData());
     const QSet<QString> ours{"tavrec2.txt",      "ntavrec2.txt",    "tavrec2.txt.new",
                              "ntavrec2.txt.new", "tavrec2.txt.old", "ntavrec2.txt.old"};
