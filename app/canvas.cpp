@@ -1,5 +1,7 @@
 #include "app/canvas.h"
 
+#include "app/keptlooks.h"
+
 #include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
@@ -42,7 +44,8 @@ void Canvas::fill(const QList<Fill> &fills)
     const QRegion addedRegion = unionOf(added);
     // What the new fills hide entirely is gone for good, so the record stays as small as one
     // set of bands however many questions are drawn.
-    const bool single = addedRegion.rectCount() == 1;
+    const bool single
+            = addedRegion.rectCount() == 1 && KeptLooks::kept(KeptLooks::StackedBands);
     const QRect addedBounds = addedRegion.boundingRect();
     m_drawn.removeIf([&](const Fill &old) {
         return single ? addedBounds.contains(old.rect)
@@ -58,7 +61,7 @@ void Canvas::fill(const QList<Fill> &fills)
 QRegion Canvas::unionOf(const QList<Fill> &fills)
 {
     QRect stacked = fills.first().rect;
-    bool stacks = true;
+    bool stacks = KeptLooks::kept(KeptLooks::StackedBands);
     for (qsizetype i = 1; stacks && i < fills.size(); ++i) {
         const QRect &rect = fills.at(i).rect;
         stacks = rect.left() == stacked.left() && rect.right() == stacked.right()

@@ -1,5 +1,7 @@
 #include "app/gamebutton.h"
 
+#include "app/keptlooks.h"
+
 #include <QDataStream>
 #include <QPaintEngine>
 #include <QPaintEvent>
@@ -62,7 +64,7 @@ void GameButton::paintEvent(QPaintEvent *event)
     const QStyleOptionToolButton option = shownOption();
     const qreal ratio = devicePixelRatioF();
     // At a fractional ratio the button's edge shares device pixels with what lies beside it.
-    if (ratio != qRound(ratio)) {
+    if (ratio != qRound(ratio) || !KeptLooks::kept(KeptLooks::ButtonLooks)) {
         QToolButton::paintEvent(event);
         return;
     }

@@ -1,5 +1,7 @@
 #include "app/gamelabel.h"
 
+#include "app/keptlooks.h"
+
 #include <QLayout>
 #include <QPainter>
 #include <QTextLayout>
@@ -236,7 +238,7 @@ void GameLabel::paintEvent(QPaintEvent *event)
 {
     // QLabel breaks lines between words only; a long name may have none, so a wrapped label
     // always draws its lines itself.
-    if (paintsTextItself()) {
+    if (KeptLooks::kept(KeptLooks::LabelLayouts) && paintsTextItself()) {
         QPainter painter(this);
         layOutPieces(painter.font(), painter.device()->logicalDpiY());
         painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));

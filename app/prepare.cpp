@@ -3,6 +3,7 @@
 #include "app/answerbox.h"
 #include "app/canvas.h"
 #include "app/gamelabel.h"
+#include "app/keptlooks.h"
 #include "app/texts.h"
 
 #include <QApplication>
@@ -92,7 +93,8 @@ void Tavola::prepareStep()
         winId();
         break;
     case 2:
-        paintAhead();
+        if (KeptLooks::kept(KeptLooks::WarmUp))
+            paintAhead();
         [[fallthrough]];
     default:
         m_preparing = false;

@@ -1,11 +1,13 @@
 """Measures Contarella's figures beside their floors, all in one run, and prints the table.
 
 bench/run.sh calls it inside a session bus and a temporary HOME, with the build directory and a
-work directory as its arguments. It starts the X servers itself: for each screen size one Xvfb
-with openbox for the game and one for the floor, so that both wait side by side and their rounds
-can alternate. Everything a player waits for is measured from the X server's side: an XTEST key
-press, then the server's pixels polled until they show the result. Standard library only: the X
-client is libX11 and libXtst through ctypes.
+work directory as its arguments. Four programs are measured: the game, the game with nothing of
+its drawing kept between frames (contarella_unkept), the floor that shows the same controls the
+plain Qt way (controls_floor) and the bare floor (floor_window). It starts the X servers itself:
+for each screen size one Xvfb with openbox per program, so that all wait side by side and their
+rounds can go round them. Everything a player waits for is measured from the X server's side: an
+XTEST key press, then the server's pixels polled until they show the result. Standard library
+only: the X client is libX11 and libXtst through ctypes.
 
 Exit status: 0 when every figure was measured, whether it met its bound or not; 2 when some
 figure could not be measured.
@@ -362,7 +364,8 @@ class XWorld:
             time.sleep(0.05)
 
     def start(self, program):
-        return subprocess.Popen([str(program)], env=self.env, stdin=subprocess.DEVNULL,
+        return subprocess.Popen([str(program.path)], env=dict(self.env, **program.env),
+                                stdin=subprocess.DEVNULL,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def close(self):
@@ -430,88 +433,88 @@ def answer_wrong(screen):
 
 
 # --------------------------------------------------------------------------------------------
-# The figures.
+# The figures. Each takes the programs in PROGRAMS order, with a world each where they wait side
+# by side; rounds go round the programs, a different one first each round, so that a drift of
+# the machine's speed falls on all of them alike.
 
-def start_figure(world, game, floor):
-    """Milliseconds from starting the program to its name prompt being mapped."""
+def in_turn(number, items):
+    """The items, starting with a different one each round."""
+    shift = number % len(items)
+    return items[shift:] + items[:shift]
+
+
+def start_figure(world, programs):
+    """Milliseconds from starting each program to its name prompt being mapped, in one world."""
     screen = world.screen
-    times = {"game": [], "floor": []}
-    ratios = []
+    times = {p.key: [] for p in programs}
     for number in range(START_ROUNDS):
-        pair = {}
-        for key, program, titles in (("game", game, GAME), ("floor", floor, FLOOR)):
+        for program in in_turn(number, programs):
             screen.drain()
             began = time.perf_counter()
             process = world.start(program)
             try:
-                _, mapped = screen.wait_mapped(titles["prompt"], process)
-                pair[key] = (mapped - began) * 1000.0
+                _, mapped = screen.wait_mapped(program.titles["prompt"], process)
+                if number:
+                    times[program.key].append((mapped - began) * 1000.0)
             finally:
                 stop(process)
                 # The window manager is busy for a moment with the windows that went.
                 time.sleep(0.3)
-        if number:
-            for key in times:
-                times[key].append(pair[key])
-            ratios.append(pair["game"] / pair["floor"])
-    return times, ratios
+    return times
 
 
-def first_question_figures(game_world, floor_world, game, floor):
+def first_question_figures(worlds, programs):
     """Per round, fresh processes: greeting's Return to the first bands, the first answer's
     Return to black, and the peak memory after that answer."""
-    result = {key: {"first": [], "answer": [], "hwm": []} for key in ("game", "floor")}
+    result = {p.key: {"first": [], "answer": [], "hwm": []} for p in programs}
     for number in range(FIRST_ROUNDS):
-        order = [("game", game_world, game, GAME), ("floor", floor_world, floor, FLOOR)]
-        if number % 2:
-            order.reverse()
-        for key, world, program, titles in order:
+        for program in in_turn(number, programs):
+            world = worlds[program.key]
             world.screen.drain()
             process = world.start(program)
             try:
-                through_prompt(world, process, titles)
+                through_prompt(world, process, program.titles)
                 time.sleep(0.2)
-                result[key]["first"].append(
+                result[program.key]["first"].append(
                     timed_return(world.screen, is_band, "first bands", timeout=10))
                 time.sleep(0.3)
                 answer_wrong(world.screen)
-                result[key]["answer"].append(timed_return(world.screen, is_black, "black"))
+                result[program.key]["answer"].append(
+                    timed_return(world.screen, is_black, "black"))
                 time.sleep(0.5)
-                result[key]["hwm"].append(status_kb(process.pid, "VmHWM") / 1024)
+                result[program.key]["hwm"].append(status_kb(process.pid, "VmHWM") / 1024)
                 if process.poll() is not None:
-                    raise MeasureError(f"{program.name} ended during the measure")
+                    raise MeasureError(f"{program.key} ended during the measure")
             finally:
                 stop(process)
                 time.sleep(0.3)
     return result
 
 
-def start_at_first_question(game_world, floor_world, game, floor, processes):
-    """Starts game and floor, each in its world, and brings both to their first question. The
+def start_at_first_question(worlds, programs, processes):
+    """Starts every program, each in its world, and brings it to its first question. The
     processes go into processes as they start, so that the caller stops whatever did start."""
-    for key, world, program, titles in (("game", game_world, game, GAME),
-                                        ("floor", floor_world, floor, FLOOR)):
+    for program in programs:
+        world = worlds[program.key]
         world.screen.drain()
-        processes[key] = world.start(program)
-        to_first_question(world, processes[key], titles)
+        processes[program.key] = world.start(program)
+        to_first_question(world, processes[program.key], program.titles)
 
 
-def latency_figures(game_world, floor_world, game, floor):
-    """Both programs wait at their first question; then, alternating, a wrong answer's Return
-    to black and the next Return to new bands, LATENCY_ROUNDS times each."""
-    result = {key: {"black": [], "bands": []} for key in ("game", "floor")}
+def latency_figures(worlds, programs):
+    """Every program waits at its first question; then, in turn, a wrong answer's Return to
+    black and the next Return to new bands, LATENCY_ROUNDS times each."""
+    result = {p.key: {"black": [], "bands": []} for p in programs}
     processes = {}
     try:
-        start_at_first_question(game_world, floor_world, game, floor, processes)
+        start_at_first_question(worlds, programs, processes)
         for number in range(LATENCY_ROUNDS):
-            order = [("game", game_world), ("floor", floor_world)]
-            if number % 2:
-                order.reverse()
-            for key, world in order:
-                answer_wrong(world.screen)
-                result[key]["black"].append(timed_return(world.screen, is_black, "black"))
+            for program in in_turn(number, programs):
+                screen = worlds[program.key].screen
+                answer_wrong(screen)
+                result[program.key]["black"].append(timed_return(screen, is_black, "black"))
                 time.sleep(0.05)
-                result[key]["bands"].append(timed_return(world.screen, is_band, "new bands"))
+                result[program.key]["bands"].append(timed_return(screen, is_band, "new bands"))
                 time.sleep(0.05)
         for key, process in processes.items():
             if process.poll() is not None:
@@ -536,14 +539,17 @@ def stat_ticks(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def idle_figure(game_world, floor_world, game, floor):
-    """CPU share of one core while the first question waits, game and floor at once. Threads
+def idle_figure(worlds, programs):
+    """CPU share of one core while the first question waits, every program at once. Threads
     are looked at every few milliseconds, so that one that ends in the window still counts."""
-    result = {"game": [], "floor": [], "game_ticks": [], "floor_ticks": []}
+    result = {}
+    for program in programs:
+        result[program.key] = []
+        result[program.key + "_ticks"] = []
     for _ in range(IDLE_ROUNDS):
         processes = {}
         try:
-            start_at_first_question(game_world, floor_world, game, floor, processes)
+            start_at_first_question(worlds, programs, processes)
             time.sleep(2.0)
             before = {key: {} for key in processes}
             ticks = {key: stat_ticks(p.pid) for key, p in processes.items()}
@@ -571,13 +577,86 @@ def idle_figure(game_world, floor_world, game, floor):
 
 
 # --------------------------------------------------------------------------------------------
+# The table: one row per figure, each program's value, and the ratios of the game to the others
+# round by round.
+
+class Program:
+    def __init__(self, key, path, titles, env=None):
+        self.key = key
+        self.path = path
+        self.titles = titles
+        self.env = env or {}
+
 
 def spread(ratios):
     return statistics.median(ratios), min(ratios), max(ratios)
 
 
+def spread_text(ratios):
+    if not ratios:
+        return "-"
+    median, least, most = spread(ratios)
+    return f"{median:.2f} ({least:.2f}-{most:.2f})"
+
+
+def per_round(values, others):
+    return [v / o for v, o in zip(values, others) if o]
+
+
 def wanted(group):
     return not ONLY or group in ONLY
+
+
+class Table:
+    """Rows of the figures; a bound is a ratio of the game to one of the others, or a limit of
+    the game's own value."""
+
+    KEYS = ("game", "unkept", "controls", "bare")
+
+    def __init__(self):
+        self.rows = []
+        self.errors = []
+
+    def row(self, figure, values, unit, digits, bounds, pick=statistics.median):
+        """values: per program key, the rounds' values. bounds: (text, test) pairs, where test
+        takes the game's value and the median ratios by key."""
+        shown = {key: (pick(values[key]) if values.get(key) else None) for key in self.KEYS}
+        ratios = {key: per_round(values["game"], values[key])
+                  for key in self.KEYS[1:] if values.get(key)}
+        medians = {key: spread(r)[0] for key, r in ratios.items() if r}
+        fmt = f"{{:.{digits}f}} {unit}"
+        passed = all(test(shown["game"], medians) for _, test in bounds)
+        self.rows.append((figure, *(fmt.format(shown[k]) if shown[k] is not None else "-"
+                                    for k in self.KEYS),
+                          *(spread_text(ratios.get(k, [])) for k in ("controls", "unkept",
+                                                                     "bare")),
+                          "; ".join(text for text, _ in bounds),
+                          "PASS" if passed else "MISS"))
+
+    def failed(self, figure, error):
+        self.errors.append(f"{figure}: {error}")
+        self.rows.append((figure, *("-" for _ in range(8)), "ERROR"))
+
+    def print(self):
+        header = ("figure", "game", "unkept", "controls floor", "bare floor",
+                  "game/controls", "game/unkept", "game/bare", "bound", "result")
+        widths = [max(len(str(r[i])) for r in [header, *self.rows]) for i in range(len(header))]
+        print()
+        for line in [header, tuple("-" * w for w in widths), *self.rows]:
+            print("  ".join(str(cell).ljust(width)
+                            for cell, width in zip(line, widths)).rstrip())
+        for error in self.errors:
+            print(f"ERROR {error}")
+
+
+def ratio_at_most(key, bound, name):
+    return (f"{name} <= {bound}", lambda value, medians: medians.get(key, 0) <= bound)
+
+
+def show_rounds(label, programs, values, digits=1):
+    for program in programs:
+        print(f"  {program.key:8} {label}: "
+              + " ".join(f"{v:.{digits}f}" for v in values[program.key]))
 
 
 def main():
@@ -587,41 +666,19 @@ def main():
               f"the groups are {', '.join(GROUPS)}", file=sys.stderr)
         return 2
     build = Path(sys.argv[1])
-    work = Path(sys.argv[2])
-    game = build / "contarella"
-    floor = build / "bench" / "floor_window"
-    rows = []
-    errors = []
-
-    def row(figure, value, floor_value, unit, ratios, bound_text, passed, digits=1):
-        if ratios:
-            median, least, most = spread(ratios)
-            ratio_text = f"{median:.2f} ({least:.2f}-{most:.2f})"
-        else:
-            median = value / floor_value if floor_value else float("inf")
-            ratio_text = f"{median:.2f}"
-        fmt = f"{{:.{digits}f}} {unit}"
-        rows.append((figure, fmt.format(value), fmt.format(floor_value) if floor_value is not None
-                     else "-", ratio_text, bound_text,
-                     "PASS" if passed(value, median) else "MISS"))
-
-    def failed(figure, error):
-        errors.append(f"{figure}: {error}")
-        rows.append((figure, "-", "-", "-", "-", "ERROR"))
-
-    def worlds(width, height):
-        game_world = XWorld(width, height)
-        try:
-            return game_world, XWorld(width, height)
-        except BaseException:
-            game_world.close()
-            raise
-
-    def median_of(values):
-        return statistics.median(values)
-
-    def per_round(game_values, floor_values):
-        return [g / f for g, f in zip(game_values, floor_values)]
+    programs = [
+        Program("game", build / "contarella", GAME),
+        # BENCH_UNKEPT (see bench/unkept.cpp) reaches this one only.
+        Program("unkept", build / "contarella_unkept", GAME,
+                {"BENCH_UNKEPT": os.environ.get("BENCH_UNKEPT", "all")}),
+        Program("controls", build / "bench" / "controls_floor", FLOOR),
+        Program("bare", build / "bench" / "floor_window", FLOOR),
+    ]
+    table = Table()
+    # The bounds are set against the floor that shows the same controls; the bare floor's ratio
+    # is shown beside it.
+    controls = ratio_at_most("controls", 1.0, "/controls")
+    measure_errors = (MeasureError, OSError, subprocess.SubprocessError)
 
     sizes = set()
     if wanted("start") or wanted("idle"):
@@ -632,98 +689,86 @@ def main():
         sizes |= set(LATENCY_SIZES)
     for width, height in sorted(sizes):
         size = f"{width}x{height}"
-        pair = None
+        worlds = {}
         try:
-            pair = worlds(width, height)
+            for program in programs:
+                worlds[program.key] = XWorld(width, height)
             if (width, height) == (1920, 1080) and wanted("start"):
                 print(f"{size}: start, {START_ROUNDS} rounds ...", flush=True)
                 try:
-                    times, ratios = start_figure(pair[0], game, floor)
-                    for key, values in times.items():
-                        print(f"  {key:5} ms: " + " ".join(f"{v:.0f}" for v in values))
-                    row("start -> name prompt mapped, 1920x1080", median_of(times["game"]),
-                        median_of(times["floor"]), "ms", ratios, "ratio <= 1.05",
-                        lambda v, r: r <= 1.05, 0)
-                except (MeasureError, OSError, subprocess.SubprocessError) as error:
-                    failed("start", error)
+                    times = start_figure(worlds["game"], programs)
+                    show_rounds("ms", programs, times, 0)
+                    table.row("start -> name prompt mapped, 1920x1080", times, "ms", 0,
+                              [ratio_at_most("controls", 1.05, "/controls")])
+                except measure_errors as error:
+                    table.failed("start", error)
             if (width, height) == (1920, 1080) and wanted("idle"):
                 print(f"{size}: CPU while a question waits, {IDLE_ROUNDS} x "
                       f"{IDLE_SECONDS:.0f} s ...", flush=True)
                 try:
-                    idle = idle_figure(*pair, game, floor)
-                    for key in ("game", "floor"):
-                        print(f"  {key:5} CPU %: "
-                              + " ".join(f"{v:.4f}" for v in idle[key])
+                    idle = idle_figure(worlds, programs)
+                    for program in programs:
+                        print(f"  {program.key:8} CPU %: "
+                              + " ".join(f"{v:.4f}" for v in idle[program.key])
                               + " (utime+stime: "
-                              + " ".join(f"{v:.3f}" for v in idle[key + "_ticks"]) + ")")
-                    row("CPU while a question waits, 1920x1080", median_of(idle["game"]),
-                        median_of(idle["floor"]), "%", per_round(idle["game"], idle["floor"]),
-                        "ratio <= 1.1, < 0.1 %", lambda v, r: r <= 1.1 and v < 0.1, 3)
-                except (MeasureError, OSError, subprocess.SubprocessError) as error:
-                    failed("CPU", error)
+                              + " ".join(f"{v:.3f}" for v in idle[program.key + "_ticks"]) + ")")
+                    table.row("CPU while a question waits, 1920x1080", idle, "%", 3,
+                              [ratio_at_most("controls", 1.1, "/controls"),
+                               ("< 0.1 %", lambda v, m: v < 0.1)])
+                except measure_errors as error:
+                    table.failed("CPU", error)
             if (width, height) in FIRST_SIZES and wanted("first"):
                 print(f"{size}: first question, {FIRST_ROUNDS} rounds ...", flush=True)
                 try:
-                    first = first_question_figures(*pair, game, floor)
-                    for key in ("game", "floor"):
-                        print(f"  {key:5} greeting -> bands ms: "
-                              + " ".join(f"{v:.1f}" for v in first[key]["first"]))
-                        print(f"  {key:5} first answer -> black ms: "
-                              + " ".join(f"{v:.1f}" for v in first[key]["answer"]))
-                        print(f"  {key:5} VmHWM MB: "
-                              + " ".join(f"{v:.1f}" for v in first[key]["hwm"]))
-                    g, f = first["game"], first["floor"]
-                    row(f"greeting's Return -> first bands, {size}", median_of(g["first"]),
-                        median_of(f["first"]), "ms", per_round(g["first"], f["first"]),
-                        "ratio <= 1.2", lambda v, r: r <= 1.2)
-                    row(f"first answer's Return -> black, {size} (max)", max(g["answer"]),
-                        max(f["answer"]), "ms", per_round(g["answer"], f["answer"]),
-                        f"every one < {FRAME_MS:.1f} ms",
-                        lambda v, r: size != "3840x2160" or v < FRAME_MS)
-                    row(f"VmHWM after one answer, {size}", median_of(g["hwm"]),
-                        median_of(f["hwm"]), "MB", per_round(g["hwm"], f["hwm"]),
-                        "ratio <= 1.1", lambda v, r: r <= 1.1)
-                except (MeasureError, OSError, subprocess.SubprocessError) as error:
-                    failed(f"first question {size}", error)
+                    first = first_question_figures(worlds, programs)
+                    for what, label in (("first", "greeting -> bands ms"),
+                                        ("answer", "first answer -> black ms"),
+                                        ("hwm", "VmHWM MB")):
+                        show_rounds(label, programs, {k: v[what] for k, v in first.items()})
+                    table.row(f"greeting's Return -> first bands, {size}",
+                              {k: v["first"] for k, v in first.items()}, "ms", 1,
+                              [controls])
+                    table.row(f"first answer's Return -> black, {size} (max)",
+                              {k: v["answer"] for k, v in first.items()}, "ms", 1,
+                              [controls, (f"every one < {FRAME_MS:.1f} ms",
+                                          lambda v, m: size != "3840x2160" or v < FRAME_MS)],
+                              pick=max)
+                    table.row(f"VmHWM after one answer, {size}",
+                              {k: v["hwm"] for k, v in first.items()}, "MB", 1,
+                              [ratio_at_most("controls", 1.02, "/controls")])
+                except measure_errors as error:
+                    table.failed(f"first question {size}", error)
             if (width, height) in LATENCY_SIZES and wanted("latency"):
                 print(f"{size}: {LATENCY_ROUNDS} rounds of Return -> black, Return -> bands ...",
                       flush=True)
                 try:
-                    latency = latency_figures(*pair, game, floor)
-                    for key in ("game", "floor"):
+                    latency = latency_figures(worlds, programs)
+                    for program in programs:
                         for what in ("black", "bands"):
-                            values = latency[key][what]
-                            print(f"  {key:5} {what:5} ms: median {median_of(values):.2f}, "
-                                  f"least {min(values):.2f}, most {max(values):.2f}, "
-                                  f"first {values[0]:.2f}")
-                    g, f = latency["game"], latency["floor"]
+                            values = latency[program.key][what]
+                            print(f"  {program.key:8} {what:5} ms: median "
+                                  f"{statistics.median(values):.2f}, least {min(values):.2f}, "
+                                  f"most {max(values):.2f}, first {values[0]:.2f}")
                     for what, figure in (("black", "Return on a wrong answer -> black"),
                                          ("bands", "next Return -> new bands")):
-                        row(f"{figure}, {size}", median_of(g[what]), median_of(f[what]), "ms",
-                            per_round(g[what], f[what]), "ratio <= 1.2",
-                            lambda v, r: r <= 1.2, 2)
+                        table.row(f"{figure}, {size}", {k: v[what] for k, v in latency.items()},
+                                  "ms", 2, [controls])
                     if (width, height) == (3840, 2160):
-                        every = g["black"] + g["bands"]
-                        row(f"every Return of {LATENCY_ROUNDS} in a row, {size} (max)",
-                            max(every), max(f["black"] + f["bands"]), "ms", [],
-                            f"< {FRAME_MS:.1f} ms", lambda v, r: v < FRAME_MS, 2)
-                except (MeasureError, OSError, subprocess.SubprocessError) as error:
-                    failed(f"latency {size}", error)
-        except (MeasureError, OSError, subprocess.SubprocessError) as error:
-            failed(f"X servers {size}", error)
+                        every = {k: v["black"] + v["bands"] for k, v in latency.items()}
+                        table.row(f"every Return of {LATENCY_ROUNDS} in a row, {size} (max)",
+                                  every, "ms", 2,
+                                  [(f"< {FRAME_MS:.1f} ms", lambda v, m: v < FRAME_MS)],
+                                  pick=max)
+                except measure_errors as error:
+                    table.failed(f"latency {size}", error)
+        except measure_errors as error:
+            table.failed(f"X servers {size}", error)
         finally:
-            if pair:
-                for world in pair:
-                    world.close()
+            for world in worlds.values():
+                world.close()
 
-    header = ("figure", "game", "floor", "ratio per round: median (min-max)", "bound", "result")
-    widths = [max(len(str(r[i])) for r in [header, *rows]) for i in range(len(header))]
-    print()
-    for line in [header, tuple("-" * w for w in widths), *rows]:
-        print("  ".join(str(cell).ljust(width) for cell, width in zip(line, widths)).rstrip())
-    for error in errors:
-        print(f"ERROR {error}")
-    return 2 if errors else 0
+    table.print()
+    return 2 if table.errors else 0
 
 
 if __name__ == "__main__":

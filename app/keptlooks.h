@@ -1,0 +1,18 @@
+#pragma once
+
+// What the window's drawing keeps from one frame to the next, so as not to do it again. The game
+// keeps all of it; a benchmark build turns some of it off to measure what each buys. What the
+// player sees is the same either way, pixel for pixel.
+namespace KeptLooks {
+enum Kind : unsigned {
+    ButtonLooks = 1, // a game button copies the looks it has shown (app/gamebutton.*)
+    LabelLayouts = 2, // a game label lays its text out once (app/gamelabel.*)
+    StackedBands = 4, // the canvas finds the union of stacked bands in one pass (app/canvas.*)
+    WarmUp = 8, // the window is painted off screen while the name prompt waits (app/prepare.cpp)
+    All = 15,
+};
+
+bool kept(Kind kind);
+// Before the window is built.
+void turnOff(unsigned kinds);
+} // namespace KeptLooks

@@ -1,0 +1,48 @@
+// Linked with the game's own main into contarella_unkept: before main runs, it turns off what the
+// window's drawing keeps between frames, so that the benchmarks show what each buys.
+// BENCH_UNKEPT names what is turned off, with commas: buttons, labels, bands, warmup; unset or
+// "all", everything.
+
+#include "app/keptlooks.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <string>
+
+namespace {
+
+unsigned named(const std::string &name)
+{
+    if (name == "buttons")
+        return KeptLooks::ButtonLooks;
+    if (name == "labels")
+        return KeptLooks::LabelLayouts;
+    if (name == "bands")
+        return KeptLooks::StackedBands;
+    if (name == "warmup")
+        return KeptLooks::WarmUp;
+    if (name == "all")
+        return KeptLooks::All;
+    std::fprintf(stderr, "contarella_unkept: BENCH_UNKEPT names nothing called %s\n",
+                 name.c_str());
+    std::exit(2);
+}
+
+const bool turnedOff = [] {
+    const char *list = std::getenv("BENCH_UNKEPT");
+    if (!list || !*list) {
+        KeptLooks::turnOff(KeptLooks::All);
+        return true;
+    }
+    const std::string names(list);
+    for (std::size_t start = 0; start <= names.size();) {
+        const std::size_t end = std::min(names.find(',', start), names.size());
+        if (end > start)
+            KeptLooks::turnOff(named(names.substr(start, end - start)));
+        start = end + 1;
+    }
+    return true;
+}();
+
+} // namespace
