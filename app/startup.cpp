@@ -1,5 +1,6 @@
 #include "app/tavola.h"
 
+#include "app/answerbox.h"
 #include "app/canvas.h"
 #include "app/clocklogic.h"
 #include "app/gamelabel.h"
@@ -8,6 +9,7 @@
 #include "rules/numbers.h"
 
 #include <QTimer>
+#include <QToolButton>
 
 void Tavola::load()
 {
@@ -62,13 +64,26 @@ void Tavola::resized()
         setWindowTitle(QString::fromUtf16(Texts::minimizedCaption));
 }
 
+// The menu bar opened from the keyboard held the focus when the box came up, and the window would
+// give it back to the menu bar, which no longer listens: the keyboard goes back to the control
+// that had it, or to the one the game's rhythm gives it.
+void Tavola::giveFocusBack()
+{
+    QWidget *target = m_controlFocus;
+    if (!target || !target->isEnabled() || !target->isVisible())
+        target = cmdNext->isEnabled() ? static_cast<QWidget *>(cmdNext) : txtAnswer;
+    target->setFocus(Qt::OtherFocusReason);
+}
+
 void Tavola::newGameClicked()
 {
     const BoxButton answer
             = messageBox(QString::fromUtf16(Texts::newGameQuestion), BoxButtons::YesNo,
                          BoxIcon::Question, BoxButton::No, QString::fromUtf16(Texts::newGameTitle));
-    if (answer != BoxButton::Yes)
+    if (answer != BoxButton::Yes) {
+        giveFocusBack();
         return;
+    }
     // The reply changes nothing: the questions stay those of the table of 2.
     const QString upTo = inputBox(QString::fromUtf16(Texts::tableUpTo));
     if (upTo.isEmpty())

@@ -5,6 +5,7 @@
 #include "app/canvas.h"
 #include "app/gamebutton.h"
 #include "app/gamelabel.h"
+#include "app/gamemenubar.h"
 #include "app/pictures.h"
 #include "app/texts.h"
 #include "rules/runtimeerror.h"
@@ -92,6 +93,10 @@ Tavola::Tavola(Platform &platform, QWidget *parent) : QMainWindow(parent), m_pla
     setGeometry(px(2040), px(1320), px(11880), px(8310));
 
     qApp->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && m_canvas && m_canvas->isAncestorOf(now))
+            m_controlFocus = now;
+    });
 }
 
 Tavola::~Tavola()
@@ -128,6 +133,7 @@ void Tavola::ensureBuilt()
         return;
     setCursor(QCursor(picture(QStringLiteral("pointer"), {48, 48}, devicePixelRatioF()), 4, 4));
 
+    setMenuBar(new GameMenuBar(this));
     // Three entries that only tell, then the new game.
     QMenu *table = menuBar()->addMenu(text(Texts::tableMenu));
     table->setObjectName(QStringLiteral("mnuTabellina"));

@@ -79,6 +79,7 @@ private:
     void activated();
     void resized();
     void newGameClicked();
+    void giveFocusBack();
 
     // Play (app/question.cpp, app/answer.cpp).
     int answerKeyPress(int keyAscii);
@@ -105,6 +106,8 @@ private:
     int m_prepareStep = 0;
     QPointer<QObject> m_promptWatch;
     QPointer<QObject> m_exposeWatch;
+    // The control that last had the keyboard, which the menu bar takes while it is open.
+    QPointer<QWidget> m_controlFocus;
 
     Canvas *m_canvas = nullptr;
     QTimer *Timer1 = nullptr;
