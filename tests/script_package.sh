@@ -1,13 +1,15 @@
 #!/bin/bash
 # Builds the Debian package from a copy of the source tree with dpkg-buildpackage, checks its
 # control fields, contents and hardening, and runs lintian on it, which must report no error and
-# no warning. As root it then installs the package with apt, plays one question with the
-# installed program under Xvfb and openbox, purges the package and checks that nothing of it is
-# left but the player's record. Without root it stops after lintian and reports a skip (77).
+# no warning. As root it then makes a throwaway Debian root with mmdebstrap (the essential
+# packages and apt, from this machine's apt sources), installs the package there with apt, plays
+# one question with the installed program under Xvfb and openbox, purges the package and checks
+# that nothing of it is left but the player's record. This machine's own packages and package
+# database are never touched: the root and its mounts live in a private mount namespace and a
+# temporary folder. Without root it stops after lintian and reports a skip (77).
 # Usage: script_package.sh PROGRAM BUILD_DIR
 set -euo pipefail
 
-build=$(readlink -f "$2")
 tests_dir=$(readlink -f "$(dirname "$0")")
 source_dir=$(readlink -f "$tests_dir/..")
 app_id=it.contarella.Contarella
@@ -18,26 +20,80 @@ fail() {
     exit 1
 }
 
+# In a private mount namespace: a fresh root, the package installed, played, removed and purged.
+in_throwaway_root() {
+    local tmp=$1 deb=$2 build=$3
+    local root=$tmp/root
+    local suite sources=()
+    suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    [[ -n "$suite" ]] || fail "/etc/os-release names no release (VERSION_CODENAME)"
+    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
+        /etc/apt/sources.list.d/*.sources; do
+        [[ -s "$file" ]] && sources+=("$file")
+    done
+    ((${#sources[@]} > 0)) || fail "this machine has no apt sources to build a root from"
+    mmdebstrap --variant=apt --mode=root --skip=cleanup/apt/lists "$suite" "$root" \
+        "${sources[@]}" </dev/null >"$tmp/mmdebstrap.log" 2>&1 ||
+        fail "mmdebstrap could not make a root: $(tail -20 "$tmp/mmdebstrap.log")"
+    # Name resolution for apt; the processes of the machine; and the machine's /tmp, where the
+    # harness keeps its private home, the X server its socket and the buses theirs.
+    cp /etc/resolv.conf "$root/etc/resolv.conf"
+    mount -t proc proc "$root/proc"
+    mount -t tmpfs -o mode=1777 shm "$root/dev/shm"
+    mount --bind /tmp "$root/tmp"
+
+    in_root() { chroot "$root" env DEBIAN_FRONTEND=noninteractive "$@"; }
+    root_status() { in_root dpkg-query -W -f='${db:Status-Status}' contarella 2>/dev/null || true; }
+    [[ -z "$(root_status)" ]] || fail "a fresh root already knows a package contarella"
+    in_root apt-get install -y --no-install-recommends "$deb" >"$tmp/install.log" 2>&1 ||
+        fail "apt-get install of the package failed: $(tail -20 "$tmp/install.log")"
+    [[ "$(root_status)" == installed ]] || fail "the package is not installed after apt-get install"
+    in_root dpkg-query -L contarella >"$tmp/package.list"
+
+    # One question with the installed program, started from its launcher, as a player would;
+    # then the package is removed and purged while the player's record is still in the private
+    # home, which must keep it byte for byte. chroot keeps the process id the harness looks for.
+    local launcher=$tmp/contarella-in-root
+    printf '#!/bin/sh\nexec chroot %q /usr/games/contarella "$@"\n' "$root" >"$launcher"
+    chmod +x "$launcher"
+    CONTARELLA_PACKAGE_ROOT=$root PYTHONPATH="$tests_dir/e2e" TMPDIR=/tmp \
+        /usr/bin/python3 -B "$tests_dir/e2e/package_test.py" "$launcher" "$build" ||
+        fail "the installed program did not play one question, or removing the package failed"
+
+    # Purged: dpkg knows nothing of the package, and of its files and directories only
+    # directories that other packages share are left.
+    local status
+    status=$(root_status)
+    [[ -z "$status" || "$status" == not-installed ]] ||
+        fail "the package is '$status' after the purge, not gone"
+    compgen -G "$root/var/lib/dpkg/info/contarella.*" >/dev/null &&
+        fail "dpkg still keeps files of the package: $(ls "$root"/var/lib/dpkg/info/contarella.*)"
+    while read -r path; do
+        [[ "$path" != /. ]] || continue
+        [[ -e "$root$path" || -L "$root$path" ]] || continue
+        [[ -d "$root$path" && ! -L "$root$path" ]] || fail "$path is still there after the purge"
+        in_root dpkg-query -S "$path" >/dev/null 2>&1 ||
+            fail "the directory $path is still there after the purge, and no other package has it"
+    done <"$tmp/package.list"
+    umount "$root/tmp" "$root/dev/shm" "$root/proc"
+}
+
 for tool in dpkg-buildpackage dpkg-parsechangelog dh lintian dpkg dpkg-deb readelf; do
     command -v "$tool" >/dev/null || fail "$tool is missing (dpkg-dev, debhelper, lintian, binutils)"
 done
 
+# The script calls itself in the private mount namespace with these arguments.
+if [[ "${1:-}" == --in-namespace ]]; then
+    shift
+    in_throwaway_root "$@"
+    exit
+fi
+build=$(readlink -f "$2")
+
 tmp=$(mktemp -d)
-apt_get() {
-    # Another apt or dpkg run may hold the lock for a while; wait for it rather than fail.
-    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 "$@"
-}
-package_status() { dpkg-query -W -f='${db:Status-Status}' contarella 2>/dev/null || true; }
-we_installed=no
-cleanup() {
-    if [[ "$we_installed" == yes && -n "$(package_status)" &&
-        "$(package_status)" != not-installed ]]; then
-        apt_get purge -y contarella >"$tmp/cleanup-purge.log" 2>&1 ||
-            echo "could not remove the package contarella: $(tail -5 "$tmp/cleanup-purge.log")" >&2
-    fi
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
+# Nothing is mounted below tmp here: the mounts of the throwaway root are in its own namespace,
+# gone with it. --one-file-system keeps it so should one ever be left.
+trap 'rm -rf --one-file-system "$tmp"' EXIT
 
 # dpkg-buildpackage writes its products beside the tree and its build files inside it: it works
 # on a copy, so the checkout stays clean and other tests may run meanwhile. The copy holds what
@@ -153,117 +209,9 @@ if [[ $(id -u) -ne 0 ]]; then
     echo "SKIP: installing the package needs root; the package built and passed lintian"
     exit "$skip"
 fi
-status=$(package_status)
-if [[ -n "$status" && "$status" != not-installed ]]; then
-    echo "SKIP: a package contarella is already installed here ($status); it is left alone"
-    exit "$skip"
-fi
-[[ -f "$tests_dir/e2e/contarella_e2e.py" ]] || fail "the end-to-end harness tests/e2e is missing"
-
-we_installed=yes
-apt_get install -y --no-install-recommends "$deb" >"$tmp/install.log" 2>&1 ||
-    fail "apt-get install of the package failed: $(tail -20 "$tmp/install.log")"
-[[ "$(package_status)" == installed ]] || fail "the package is not installed after apt-get install"
-dpkg-query -L contarella >"$tmp/package.list"
-
-# One question with the installed program, started from its launcher, as a player would; then
-# the package is removed and purged while the player's record is still in the private home,
-# which must keep it byte for byte.
-cat >"$tmp/package_test.py" <<'EOF'
-"""The installed program, started from /usr/games/contarella: name, greeting, one right answer,
-Exit, the congratulation, and the record files, which removing and purging the package leave
-alone."""
-
-import os
-import re
-import subprocess
-
-import contarella_e2e as e2e
-from contarella_e2e import Failure, check_equal, log, wait_for
-
-NAME = "Dora"
-
-
-def package_status():
-    query = subprocess.run(["dpkg-query", "-W", "-f=${db:Status-Status}", "contarella"],
-                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    return query.stdout if query.returncode == 0 else ""
-
-
-def test(session):
-    game = session.start_game()
-    game.answer_box(e2e.APP_TITLE, "Come ti chiami?", ["Return"], typed=NAME)
-    exe = os.readlink(f"/proc/{game.process.pid}/exe")
-    check_equal(exe, "/usr/lib/games/contarella/contarella", "the program the launcher runs")
-    game.answer_box(e2e.APP_TITLE, f" {NAME} vediamo se sei un vero campione  ", ["Return"])
-
-    main = game.main_frame()
-    for record_file in ("tavrec2.txt", "ntavrec2.txt"):
-        check_equal((session.record_dir / record_file).read_bytes(), b"",
-                    f"{record_file} at the first start")
-    game.wait_text("lblNum1", "2")
-    product = 2 * int(game.wait_text("lblNum2", re.compile(r"[0-9]")))
-    wait_for("txtAnswer to have the focus", lambda: game.has_focus("txtAnswer"))
-    session.type_text(str(product))
-    game.wait_text("txtAnswer", str(product), timeout=5)
-    session.key("Return")
-    game.wait_text("lblMessage", f"Esatto! {NAME} sei forte!")
-    for name, count in (("lblScore", "1"), ("lblScore1", "0"), ("lblScore2", "1")):
-        game.wait_text(name, count)
-    log(f"answered {product}: right")
-
-    game.wait_keyboard(main, e2e.MAIN_TITLE)
-    session.key("alt+x")
-    box = game.dialog(e2e.APP_TITLE, "Ok! Ho registrato il tuo record: C A M P I O N E")
-    game.wait_keyboard(box, e2e.APP_TITLE)
-    session.key("Return")
-    check_equal(game.wait_exit(), 0, "exit status after the congratulation")
-    record = {"tavrec2.txt": b"1\r\n", "ntavrec2.txt": f"{NAME}\r\n".encode()}
-    for record_file, content in record.items():
-        check_equal((session.record_dir / record_file).read_bytes(), content, record_file)
-
-    # Removed, then purged: each step takes the program away and leaves the record alone. A
-    # package without configuration files is gone from dpkg once removed: nothing to purge then.
-    for step in ("remove", "purge"):
-        if step == "purge" and package_status() in ("", "not-installed"):
-            log("nothing of the package is left to purge")
-            continue
-        done = subprocess.run(
-            ["apt-get", "-o", "DPkg::Lock::Timeout=300", step, "-y", "contarella"],
-            env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"), stdin=subprocess.DEVNULL,
-            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        if done.returncode != 0:
-            raise Failure(f"apt-get {step} contarella failed: {done.stdout[-2000:]}")
-        log(f"apt-get {step} contarella")
-        for path in ("/usr/games/contarella", "/usr/lib/games/contarella"):
-            if os.path.lexists(path):
-                raise Failure(f"{path} is still there after apt-get {step}")
-        check_equal(sorted(p.name for p in session.record_dir.iterdir()), sorted(record),
-                    f"the files of the record folder after apt-get {step}")
-        for record_file, content in record.items():
-            check_equal((session.record_dir / record_file).read_bytes(), content,
-                        f"{record_file} after apt-get {step}")
-
-if __name__ == "__main__":
-    e2e.main(test)
-EOF
-PYTHONPATH="$tests_dir/e2e" /usr/bin/python3 -B "$tmp/package_test.py" /usr/games/contarella \
-    "$build" || fail "the installed program did not play one question, or removing the package failed"
-
-# Purged: dpkg knows nothing of the package, and of its files and directories only directories
-# that other packages share are left.
-status=$(package_status)
-[[ -z "$status" || "$status" == not-installed ]] ||
-    fail "the package is '$status' after the purge, not gone"
-compgen -G "/var/lib/dpkg/info/contarella.*" >/dev/null &&
-    fail "dpkg still keeps files of the package: $(ls /var/lib/dpkg/info/contarella.*)"
-we_installed=no
-while read -r path; do
-    [[ "$path" != /. ]] || continue
-    [[ -e "$path" || -L "$path" ]] || continue
-    [[ -d "$path" && ! -L "$path" ]] || fail "$path is still there after the purge"
-    dpkg-query -S "$path" >/dev/null 2>&1 ||
-        fail "the directory $path is still there after the purge, and no other package has it"
-done <"$tmp/package.list"
-
+for tool in mmdebstrap unshare chroot mount; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (mmdebstrap, util-linux, coreutils)"
+done
+[[ -f "$tests_dir/e2e/package_test.py" ]] || fail "the end-to-end test tests/e2e/package_test.py is missing"
+unshare --mount --propagation private -- bash "$0" --in-namespace "$tmp" "$deb" "$build"
 echo "PASS: package $(basename "$deb") built, passed lintian, installed, played and purged"

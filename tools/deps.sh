@@ -10,7 +10,7 @@ declare -A groups=(
            libqt6svg6"
     [test]="xvfb xauth openbox xdotool x11-utils imagemagick pulseaudio pulseaudio-utils dbus
             dbus-x11 at-spi2-core python3 python3-pyatspi sox desktop-file-utils appstream
-            dpkg-dev file binutils g++-mingw-w64-x86-64-posix wine wine64
+            dpkg-dev file binutils g++-mingw-w64-x86-64-posix wine wine64 mmdebstrap
             build-essential debhelper lintian
             strace
             orca
