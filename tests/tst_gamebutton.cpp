@@ -2,6 +2,7 @@
 // it shows, also when it paints a look it has kept.
 
 #include "app/canvas.h"
+#include "app/focusringstyle.h"
 #include "app/gamebutton.h"
 #include "gamebands.h"
 #include "onscreen.h"
@@ -46,6 +47,8 @@ struct Stage
     {
         canvas.resize(260, 160);
         button = new Button(&canvas);
+        // The game's buttons show its focus ring.
+        button->setStyle(new FocusRingStyle(button));
         button->setGeometry(40, 30, 121, 73);
         button->setText(QStringLiteral("Nuovo calcolo"));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);

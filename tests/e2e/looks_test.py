@@ -1,0 +1,145 @@
+"""How the real program looks on the X server's screen: the focus ring of the two buttons stands
+out from the button's face and from the window behind it, whatever lies there."""
+
+import re
+
+import contarella_e2e as e2e
+from contarella_e2e import Failure, check, log, wait_for
+
+NAME = "Ida"
+RING = 2  # pixels, each of the ring's two lines
+# The button, the background behind it (after a right answer the question's bands, after a
+# wrong one black), and how many pixels in from the edge the face begins when not focused.
+RING_CASES = [
+    ("cmdNext over the bands", "cmdNext", "right"),
+    ("cmdExit over the bands", "cmdExit", "right"),
+    ("cmdNext over black", "cmdNext", "wrong"),
+    ("cmdExit over black", "cmdExit", "wrong"),
+]
+
+
+def luminance(pixel):
+    def linear(channel):
+        c = channel / 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (linear(c) for c in pixel)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    la, lb = sorted((luminance(a), luminance(b)), reverse=True)
+    return (la + 0.05) / (lb + 0.05)
+
+
+def test(session):
+    game = session.start_game()
+    game.answer_box(e2e.APP_TITLE, "Come ti chiami?", ["Return"], typed=NAME)
+    game.answer_box(e2e.APP_TITLE, f" {NAME} vediamo se sei un vero campione  ", ["Return"])
+    window_id = game.x_window(e2e.MAIN_TITLE)
+    game.wait_active(window_id)
+    boxes = {name: game.extents(game.control(name)) for name in ("cmdNext", "cmdExit")}
+    log(f"buttons: {boxes}")
+    e2e.run(["xdotool", "mousemove", "--sync", "5", "790"])
+
+    failures = []
+    shots = {}
+    for case, button, answer in RING_CASES:
+        if answer not in shots:
+            shots[answer] = judged_shots(game, session, answer)
+        focused, other = shots[answer][button], shots[answer][other_button(button)]
+        problems = ring_problems(session, focused, other, boxes[button])
+        if problems:
+            failures.append(f"{case}: " + "; ".join(problems))
+        else:
+            log(f"{case}: the ring stands out")
+    if failures:
+        raise Failure("\n  ".join(["focus ring faults:"] + failures))
+    game.kill()
+
+
+def other_button(button):
+    return "cmdExit" if button == "cmdNext" else "cmdNext"
+
+
+def judged_shots(game, session, answer):
+    """Screenshots after a judgement, with Nuovo calcolo focused, then Exit (after Tab)."""
+    game.wait_text("lblMessage", "")
+    wait_for("txtAnswer to have the focus", lambda: game.has_focus("txtAnswer"))
+    product = 2 * int(game.wait_text("lblNum2", re.compile(r"[0-9]")))
+    session.type_text(str(product if answer == "right" else product + 1))
+    session.key("Return")
+    wait_for("cmdNext to have the focus", lambda: game.has_focus("cmdNext"), timeout=5)
+    wait_for("the verdict", lambda: game.text_of("lblMessage") != "", timeout=5)
+    shots = {"cmdNext": settled_shot(session, f"{answer}-next-focused")}
+    session.key("Tab")
+    wait_for("cmdExit to have the focus", lambda: game.has_focus("cmdExit"), timeout=5)
+    shots["cmdExit"] = settled_shot(session, f"{answer}-exit-focused")
+    # Back to Nuovo calcolo, then on to the next question.
+    session.key("shift+Tab")
+    wait_for("cmdNext to have the focus", lambda: game.has_focus("cmdNext"), timeout=5)
+    session.key("Return")
+    return shots
+
+
+def settled_shot(session, label):
+    """A screenshot once two in a row agree, so that no repaint is half done."""
+    previous = [None]
+
+    def same(path):
+        raw = path.read_bytes()
+        stable = raw == previous[0]
+        previous[0] = raw
+        return None if stable else "still changing"
+    return session.wait_screen(label, "the screen to settle", same)
+
+
+def ring_problems(session, focused, unfocused, box):
+    x, y, width, height = box
+    margin = 3
+    with_ring = session.pixels(focused, x - margin, y - margin, width + 2 * margin,
+                               height + 2 * margin)
+    without = session.pixels(unfocused, x - margin, y - margin, width + 2 * margin,
+                             height + 2 * margin)
+    problems = []
+    # Along each side, from outside the button inwards, clear of the picture and the caption.
+    sides = {
+        "top": [(margin + width // 6, margin - 1 + d) for d in range(0, height // 2)],
+        "bottom": [(margin + width // 6, margin + height - d) for d in range(0, height // 2)],
+        "left": [(margin - 1 + d, margin + height // 2) for d in range(0, width // 2)],
+        "right": [(margin + width - d, margin + height // 2) for d in range(0, width // 2)],
+    }
+    for side, path in sides.items():
+        behind = with_ring[path[0][1]][path[0][0]]
+        check(behind == without[path[0][1]][path[0][0]],
+              f"the window behind the {side} edge changed with the focus")
+        changed = [with_ring[py][px] != without[py][px] for px, py in path]
+        if not any(changed):
+            problems.append(f"no ring on the {side} side")
+            continue
+        start = changed.index(True)
+        end = start
+        while end < len(changed) and changed[end]:
+            end += 1
+        ring = [with_ring[py][px] for px, py in path[start:end]]
+        face = with_ring[path[end][1]][path[end][0]]
+        face_before = without[path[end][1]][path[end][0]]
+        if face != face_before:
+            problems.append(f"the face inside the {side} ring changed from {face_before} to {face}")
+        if len(ring) < RING:
+            problems.append(f"the {side} ring is {len(ring)} px wide")
+            continue
+        # The line next to the window behind, and the line next to the face.
+        outer, inner = ring[:RING], ring[-RING:]
+        worst_outer = min(contrast(p, behind) for p in outer)
+        worst_inner = min(contrast(p, face) for p in inner)
+        if worst_outer < 3:
+            problems.append(f"{side}: the ring's outer line {outer} against the window {behind}"
+                            f" is {worst_outer:.2f}:1")
+        if worst_inner < 3:
+            problems.append(f"{side}: the ring's inner line {inner} against the face {face}"
+                            f" is {worst_inner:.2f}:1")
+    return problems
+
+
+if __name__ == "__main__":
+    e2e.main(test)
