@@ -1,8 +1,11 @@
 # Set-up, build and tests of Contarella on Debian 12; the build tree is build/.
 #   make run     install what is missing, build, start the game
-#   make check   install what is missing, build, run every test
+#   make check   install what is missing, build with GCC and with clang, run every test (the
+#                unit and window tests in both builds)
 #   make bench   install what is missing, build, run the benchmarks
 BUILD_DIR := build
+# The same sources and warnings with clang, which is stricter on some corners of C++20.
+CLANG_BUILD_DIR := build-clang
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all deps deps-run configure build run check bench clean
@@ -28,7 +31,10 @@ run: deps-run
 
 check: deps
 	$(MAKE) --no-print-directory build
+	cmake -S . -B $(CLANG_BUILD_DIR) -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(CLANG_BUILD_DIR) -j$(JOBS)
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
+	ctest --test-dir $(CLANG_BUILD_DIR) --output-on-failure -j$(JOBS) -E '^script_'
 
 bench: deps
 	$(MAKE) --no-print-directory build
@@ -36,4 +42,4 @@ bench: deps
 	else echo "bench/run.sh does not exist yet: no benchmarks to run"; fi
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(CLANG_BUILD_DIR)

@@ -34,11 +34,11 @@ QByteArray keptPictureBytes(const QImage &image)
     QByteArray bytes(headerSize + rowBytes * pixels.height(), Qt::Uninitialized);
     char *out = bytes.data();
     std::memcpy(out, magic, sizeof magic);
-    qToLittleEndian<quint32>(pixels.width(), out + 4);
-    qToLittleEndian<quint32>(pixels.height(), out + 8);
-    qToLittleEndian<quint32>(rowBytes, out + 12);
+    qToLittleEndian<quint32>(quint32(pixels.width()), out + 4);
+    qToLittleEndian<quint32>(quint32(pixels.height()), out + 8);
+    qToLittleEndian<quint32>(quint32(rowBytes), out + 12);
     for (int row = 0; row < pixels.height(); ++row)
-        std::memcpy(out + headerSize + row * rowBytes, pixels.constScanLine(row), rowBytes);
+        std::memcpy(out + headerSize + row * rowBytes, pixels.constScanLine(row), size_t(rowBytes));
     return bytes;
 }
 
@@ -56,7 +56,8 @@ QImage keptPictureImage(const QByteArray &bytes, QSize pixels)
     // A copy: the resource's bytes need not be aligned as an image's rows must be.
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     for (int row = 0; row < pixels.height(); ++row)
-        std::memcpy(image.scanLine(row), bytes.constData() + headerSize + row * rowBytes, rowBytes);
+        std::memcpy(image.scanLine(row), bytes.constData() + headerSize + qsizetype(row) * rowBytes,
+                rowBytes);
     return image;
 }
 

@@ -4,7 +4,7 @@
 #   bash tests/script_windows.sh <path of the contarella program> <build dir>
 #
 # 1. Cross-compiles the Win32 core (platform/winapi_win.cpp) and its test program
-#    (tests/win/wincore_test.cpp) with MinGW-w64, warnings as errors, into
+#    (tests/win/wincore_test.cpp) with MinGW-w64, the game's warnings as errors, into
 #    <build dir>/tests/win/wincore_test.exe, which also runs as it is on a real Windows; and the
 #    same for the record file core (platform/recordcore_win.cpp, tests/win/recordcore_test.cpp).
 # 2. Checks the syntax of the Qt wrappers (platform/wave_win.cpp, platform/recorddir_win.cpp,
@@ -36,6 +36,9 @@ python=/usr/bin/python3
 esatto=$build/suoni/Esatto.wav
 no=$build/suoni/no.wav
 
+# The warnings of the game's own build, as errors.
+warnings=(-Wall -Wextra -Wpedantic -Wconversion -Wshadow -Werror)
+
 command -v "$compiler" >/dev/null || fail "$compiler is missing (package g++-mingw-w64-x86-64-posix)"
 
 # shellcheck source-path=SCRIPTDIR source=audio/probe_sink.sh
@@ -57,12 +60,12 @@ trap 'exit 130' INT TERM
 # --- 1. The core and its test, cross-compiled ----------------------------------------------------
 mkdir -p "$build/tests/win"
 exe=$build/tests/win/wincore_test.exe
-"$compiler" -std=c++20 -static -O2 -Wall -Wextra -Wpedantic -Werror -I"$source_dir" \
+"$compiler" -std=c++20 -static -O2 "${warnings[@]}" -I"$source_dir" \
     "$source_dir/platform/winapi_win.cpp" "$source_dir/tests/win/wincore_test.cpp" -o "$exe" \
     || fail "the Win32 core or its test does not compile with $compiler"
 note "compiled $exe"
 records_exe=$build/tests/win/recordcore_test.exe
-"$compiler" -std=c++20 -static -O2 -Wall -Wextra -Wpedantic -Werror -I"$source_dir" \
+"$compiler" -std=c++20 -static -O2 "${warnings[@]}" -I"$source_dir" \
     "$source_dir/platform/recordcore_win.cpp" "$source_dir/tests/win/recordcore_test.cpp" \
     -o "$records_exe" || fail "the record file core or its test does not compile with $compiler"
 note "compiled $records_exe"
@@ -73,7 +76,7 @@ note "compiled $records_exe"
 qt=$(pkg-config --variable=includedir Qt6Core 2>/dev/null || true)
 [[ -n $qt && -f $qt/QtCore/QString ]] || fail "no Qt 6 headers (package qt6-base-dev)"
 for wrapper in wave_win.cpp cueworker.cpp recorddir_win.cpp recordfile_win.cpp; do
-    "$compiler" -std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror -I"$source_dir" \
+    "$compiler" -std=c++20 -fsyntax-only "${warnings[@]}" -I"$source_dir" \
         -I"$qt" -I"$qt/QtCore" -I"$qt/QtGui" -I"$qt/QtWidgets" "$source_dir/platform/$wrapper" \
         || fail "platform/$wrapper does not compile for Windows"
 done

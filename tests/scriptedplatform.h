@@ -63,7 +63,7 @@ public:
     QList<int> endCodes;
 
     // Queues a draw giving the scaled value v of k values (floor(r * k) == v).
-    void queueScaled(int v, int k) { draws.enqueue((v + 0.5f) / k); }
+    void queueScaled(int v, int k) { draws.enqueue((float(v) + 0.5f) / float(k)); }
     // Queues the three draws of one question: shade (of 15), factor (of 10), replacement (of 100).
     void queueQuestion(int shade, int factor, int replacement = 50)
     {

@@ -87,7 +87,7 @@ void ClockTest::gameEndOnTick301()
 {
     GameWindow game;
     QVERIFY(game.start());
-    const int boxesAtStart = game.platform.boxes.size();
+    const qsizetype boxesAtStart = game.platform.boxes.size();
     for (int i = 0; i < 300; ++i)
         game.window->timerTick();
     QCOMPARE(game.label("lblconto"), QStringLiteral("00:00:00"));

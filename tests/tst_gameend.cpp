@@ -185,7 +185,7 @@ void GameEndTest::exitChecksRecord()
     const QByteArray nameAfter = newRecord ? player.toUtf8() + "\r\n" : nameBefore;
     // The congratulation comes once the pair is written, and the end only once it is closed.
     QList<QByteArray> filesWhileOpen;
-    QList<int> endsWhileOpen;
+    QList<qsizetype> endsWhileOpen;
     game.platform.whileBoxOpen = [&](const ScriptedPlatform::ShownBox &) {
         filesWhileOpen << bytesOf(game.scoreFile()) << bytesOf(game.nameFile());
         endsWhileOpen << game.platform.endCodes.size();
@@ -210,7 +210,7 @@ void GameEndTest::exitChecksRecord()
     QCOMPARE(boxes[0].buttons, BoxButtons::Ok);
     QCOMPARE(boxes[0].icon, BoxIcon::None);
     QCOMPARE(filesWhileOpen, QList<QByteArray>({scoreAfter, nameAfter}));
-    QCOMPARE(endsWhileOpen, QList<int>({0}));
+    QCOMPARE(endsWhileOpen, QList<qsizetype>({0}));
 }
 
 void GameEndTest::timeOutSaysFarewellFirst_data()

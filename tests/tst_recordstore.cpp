@@ -833,7 +833,7 @@ void TestRecordStore::killedWriterLeavesWholeRecords()
         QProcess writer;
         writer.start(RECORDWRITER_PATH, {tmp.path()});
         QVERIFY2(writer.waitForReadyRead(10000), qPrintable(writer.readAllStandardError()));
-        QThread::usleep(random.bounded(5000));
+        QThread::usleep(random.bounded(5000u));
         writer.kill();
         QVERIFY(writer.waitForFinished(10000));
         QCOMPARE(writer.exitStatus(), QProcess::CrashExit);

@@ -203,7 +203,7 @@ void StartupTest::newGameAnsweredYes()
     game.answer(QStringLiteral("7"));
     for (int i = 0; i < 250; ++i)
         game.window->timerTick();
-    const int boxesBefore = game.platform.boxes.size();
+    const qsizetype boxesBefore = game.platform.boxes.size();
     game.platform.buttonAnswers.enqueue(BoxButton::Yes);
     game.platform.inputAnswers.enqueue(reply);
     game.platform.inputAnswers.enqueue(QStringLiteral("Bea"));
@@ -212,7 +212,7 @@ void StartupTest::newGameAnsweredYes()
     QVERIFY(game.waitForQuestion());
 
     QStringList texts;
-    for (int i = boxesBefore; i < game.platform.boxes.size(); ++i)
+    for (qsizetype i = boxesBefore; i < game.platform.boxes.size(); ++i)
         texts << game.platform.boxes.at(i).text;
     QStringList expected = {QStringLiteral("INIZIAMO UNA NUOVA GARA  ?"),
                             QStringLiteral("Tavola pitagorica fino al numero? ")};

@@ -12,7 +12,7 @@ declare -A groups=(
             dbus-x11 at-spi2-core python3 python3-pyatspi sox desktop-file-utils appstream
             dpkg-dev file binutils g++-mingw-w64-x86-64-posix wine wine64 mmdebstrap
             build-essential debhelper lintian
-            strace
+            clang strace
             orca
             libxtst6"
 )

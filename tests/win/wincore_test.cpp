@@ -60,8 +60,8 @@ bool writeWave(const std::filesystem::path &path, int milliseconds)
             bytes.push_back((v >> (8 * i)) & 0xff);
     };
     const auto u16 = [&](std::uint16_t v) {
-        bytes.push_back(v & 0xff);
-        bytes.push_back(v >> 8);
+        bytes.push_back(static_cast<unsigned char>(v & 0xff));
+        bytes.push_back(static_cast<unsigned char>(v >> 8));
     };
     text("RIFF");
     u32(36 + dataBytes);
