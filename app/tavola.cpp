@@ -9,6 +9,7 @@
 #include "app/gamemenubar.h"
 #include "app/pictures.h"
 #include "app/texts.h"
+#include "platform/windowmove.h"
 #include "rules/runtimeerror.h"
 
 #include <QApplication>
@@ -92,6 +93,7 @@ Tavola::Tavola(Platform &platform, QWidget *parent) : QMainWindow(parent), m_pla
 
     const auto px = [this](int twips) { return qRound(twips * logicalDpiX() / 1440.0); };
     setGeometry(px(2040), px(1320), px(11880), px(8310));
+    m_home = geometry().topLeft();
 
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
@@ -114,6 +116,8 @@ void Tavola::loadAndShow()
     // A window hidden while minimized would come back iconic.
     setWindowState(Qt::WindowNoState);
     watchFirstExpose();
+    // The player cannot move the window; everything else its frame offers stays.
+    forbidWindowMove(winId());
     showMaximized();
     raise();
     activateWindow();
@@ -399,6 +403,21 @@ void Tavola::changeEvent(QEvent *event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
         guarded([this] { resized(); });
+}
+
+// Where the window system cannot be told that the window stays put (or would give up
+// maximizing for it), a window moved in its normal state goes back to its place.
+void Tavola::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    if (m_returnPosted || !isVisible() || windowState() != Qt::WindowNoState)
+        return;
+    m_returnPosted = true;
+    QTimer::singleShot(0, this, [this] {
+        m_returnPosted = false;
+        if (isVisible() && windowState() == Qt::WindowNoState && geometry().topLeft() != m_home)
+            setGeometry(QRect(m_home, geometry().size()));
+    });
 }
 
 void Tavola::resizeEvent(QResizeEvent *event)

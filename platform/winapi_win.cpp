@@ -73,3 +73,14 @@ bool WinmmSound::lookUp()
     m_failure.clear();
     return true;
 }
+
+bool removeMoveCommand(void *window)
+{
+    HMENU menu = GetSystemMenu(static_cast<HWND>(window), FALSE);
+    if (!menu)
+        return false;
+    // Absent already is as good.
+    if (GetMenuState(menu, SC_MOVE, MF_BYCOMMAND) == UINT(-1))
+        return true;
+    return DeleteMenu(menu, SC_MOVE, MF_BYCOMMAND) != FALSE;
+}

@@ -38,3 +38,8 @@ private:
     std::wstring m_failure;
     int m_lookups = 0;
 };
+
+// Takes Move out of the window's system menu, so that the window cannot be moved, by its title
+// bar or from the keyboard; Size, Minimize, Maximize and Close stay. window is an HWND. false
+// when the window has no system menu or the command cannot be taken out.
+bool removeMoveCommand(void *window);

@@ -75,7 +75,7 @@ note "compiled $records_exe"
 # that the Windows Qt would link, which needs a Qt built for Windows.
 qt=$(pkg-config --variable=includedir Qt6Core 2>/dev/null || true)
 [[ -n $qt && -f $qt/QtCore/QString ]] || fail "no Qt 6 headers (package qt6-base-dev)"
-for wrapper in wave_win.cpp cueworker.cpp recorddir_win.cpp recordfile_win.cpp; do
+for wrapper in wave_win.cpp cueworker.cpp recorddir_win.cpp recordfile_win.cpp windowmove_win.cpp; do
     "$compiler" -std=c++20 -fsyntax-only "${warnings[@]}" -I"$source_dir" \
         -I"$qt" -I"$qt/QtCore" -I"$qt/QtGui" -I"$qt/QtWidgets" "$source_dir/platform/$wrapper" \
         || fail "platform/$wrapper does not compile for Windows"

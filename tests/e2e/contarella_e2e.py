@@ -494,6 +494,56 @@ class Game:
     def window_state(self, window_id):
         return run(["xprop", "-id", window_id, "_NET_WM_STATE"])
 
+    def allowed_actions(self, window_id):
+        return run(["xprop", "-id", window_id, "_NET_WM_ALLOWED_ACTIONS"])
+
+    def ask_window_manager(self, window_id, add, *states):
+        """Asks the window manager to add or remove _NET_WM_STATE_... states, as a pager or a
+        title bar button does (a client message to the root window)."""
+        _send_wm_state(int(window_id, 0), add, [f"_NET_WM_STATE_{state}" for state in states])
+
+
+def _send_wm_state(window, add, atoms):
+    import ctypes
+    import ctypes.util
+    xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+    xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                ctypes.c_void_p]
+    xlib.XFlush.argtypes = [ctypes.c_void_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
+                    ("pad", ctypes.c_long * 24)]
+    display = xlib.XOpenDisplay(None)
+    check(display, "cannot open the X display to talk to the window manager")
+    try:
+        event = ClientMessage()
+        event.type = 33  # ClientMessage
+        event.send_event = 1
+        event.window = window
+        event.message_type = xlib.XInternAtom(display, b"_NET_WM_STATE", 0)
+        event.format = 32
+        event.data[0] = 1 if add else 0
+        for index, name in enumerate(atoms[:2]):
+            event.data[1 + index] = xlib.XInternAtom(display, name.encode(), 0)
+        event.data[3] = 2  # from a pager: the user asked
+        mask = (1 << 19) | (1 << 20)  # SubstructureNotify | SubstructureRedirect
+        xlib.XSendEvent(display, xlib.XDefaultRootWindow(display), 0, mask,
+                        ctypes.byref(event))
+        xlib.XFlush(display)
+    finally:
+        xlib.XCloseDisplay(display)
+
 
 def has_state(accessible, state):
     accessible.clear_cache()
@@ -542,18 +592,25 @@ class Session:
         self.shots = 0
         self.window_manager = None
 
-    def start_window_manager(self):
-        wm_log = open(self.artifacts / "openbox.log", "w")
+    def start_window_manager(self, command=("openbox", "--sm-disable")):
+        name = Path(command[0]).name
+        wm_log = open(self.artifacts / f"{name}.log", "w")
         self.window_manager = subprocess.Popen(
-            ["openbox", "--sm-disable"], env=self.program_env, stdin=subprocess.DEVNULL,
+            list(command), env=self.program_env, stdin=subprocess.DEVNULL,
             stdout=wm_log, stderr=wm_log, start_new_session=True)
 
         def wm_running():
             if self.window_manager.poll() is not None:
-                raise Failure("openbox ended at start; see openbox.log")
+                raise Failure(f"{name} ended at start; see {name}.log")
             out = run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check_status=False)
             return "window id" in out
-        wait_for("openbox to manage the screen", wm_running)
+        wait_for(f"{name} to manage the screen", wm_running)
+
+    def switch_window_manager(self, command):
+        """Stops the window manager and starts another one in its place."""
+        _stop(self.window_manager, grace=3)
+        run(["xprop", "-root", "-remove", "_NET_SUPPORTING_WM_CHECK"], check_status=False)
+        self.start_window_manager(command)
 
     def start_game(self):
         game = Game(self, len(self.games) + 1)
@@ -641,7 +698,8 @@ def _inner(test):
             except Exception:
                 pass
             for game in session.games:
-                game._log.flush()
+                if not game._log.closed:
+                    game._log.flush()
                 output = game.log_path.read_text(errors="replace").strip()
                 if output:
                     log(f"output of run {game.index}:\n{output}")

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <windows.h>
@@ -203,6 +204,33 @@ void playCues(const std::vector<std::string> &arguments)
 
 } // namespace
 
+// A window's system menu loses Move and keeps the rest.
+void windowMenuChecks()
+{
+    HWND window = CreateWindowExW(0, L"STATIC", L"Gioca con la Contarella", WS_OVERLAPPEDWINDOW,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, 400, 300, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    if (!window) {
+        std::printf("note: no window could be made (error %lu); the system menu was not tried\n",
+                    GetLastError());
+        return;
+    }
+    HMENU menu = GetSystemMenu(window, FALSE);
+    check("a new window's system menu has Move", menu
+                  && GetMenuState(menu, SC_MOVE, MF_BYCOMMAND) != UINT(-1));
+    check("removeMoveCommand() succeeds", removeMoveCommand(window));
+    menu = GetSystemMenu(window, FALSE);
+    check("the system menu has no Move any more",
+          menu && GetMenuState(menu, SC_MOVE, MF_BYCOMMAND) == UINT(-1));
+    for (const auto &[command, name] : {std::pair{SC_SIZE, "Size"}, std::pair{SC_MINIMIZE, "Minimize"},
+                                        std::pair{SC_MAXIMIZE, "Maximize"},
+                                        std::pair{SC_CLOSE, "Close"}})
+        check(std::string("the system menu keeps ") + name,
+              menu && GetMenuState(menu, UINT(command), MF_BYCOMMAND) != UINT(-1));
+    check("a second call finds Move gone and succeeds", removeMoveCommand(window));
+    DestroyWindow(window);
+}
+
 int main(int argc, char **argv)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -216,6 +244,7 @@ int main(int argc, char **argv)
     }
 
     windowsDirectoryChecks();
+    windowMenuChecks();
 
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::temp_directory_path(error)
