@@ -64,10 +64,13 @@ bool forbidWindowMove(quintptr nativeWindow)
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !nativeWindow)
         return false;
+    // The offscreen platform answers for X11 too, without a connection.
     xcb_connection_t *connection = x11->connection();
+    if (!connection || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
     const auto id = xcb_window_t(nativeWindow);
     const xcb_atom_t hintsAtom = atom(connection, "_MOTIF_WM_HINTS");
-    if (!connection || !id || hintsAtom == XCB_ATOM_NONE)
+    if (hintsAtom == XCB_ATOM_NONE)
         return false;
     // Openbox cannot maximize a window that may not be moved: it would un-maximize the game.
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
