@@ -1,7 +1,7 @@
-// Linked with the game's own main into contarella_unkept: before main runs, it turns off what the
-// window's drawing keeps between frames, so that the benchmarks show what each buys.
-// BENCH_UNKEPT names what is turned off, with commas: buttons, labels, bands, warmup; unset or
-// "all", everything.
+// Linked with the game's own main into contarella_unkept (and with bench_play into
+// bench_play_unkept): before main runs, it turns off what the window's drawing keeps between
+// frames, so that the benchmarks show what each buys. BENCH_UNKEPT names what is turned off,
+// with commas: buttons, labels, bands, warmup; unset or "all", everything; "none", nothing.
 
 #include "app/keptlooks.h"
 
@@ -24,7 +24,9 @@ unsigned named(const std::string &name)
         return KeptLooks::WarmUp;
     if (name == "all")
         return KeptLooks::All;
-    std::fprintf(stderr, "contarella_unkept: BENCH_UNKEPT names nothing called %s\n",
+    if (name == "none")
+        return 0;
+    std::fprintf(stderr, "BENCH_UNKEPT names nothing called %s\n",
                  name.c_str());
     std::exit(2);
 }
