@@ -5,11 +5,10 @@
 // player sees is the same either way, pixel for pixel.
 namespace KeptLooks {
 enum Kind : unsigned {
-    ButtonLooks = 1, // a game button copies the looks it has shown (app/gamebutton.*)
-    LabelLayouts = 2, // a game label lays its text out once (app/gamelabel.*)
-    StackedBands = 4, // the canvas finds the union of stacked bands in one pass (app/canvas.*)
-    WarmUp = 8, // the window is painted off screen while the name prompt waits (app/prepare.cpp)
-    All = 15,
+    LabelLayouts = 1, // a game label lays its text out once (app/gamelabel.*)
+    StackedBands = 2, // the canvas finds the union of stacked bands in one pass (app/canvas.*)
+    WarmUp = 4, // the window is painted off screen while the name prompt waits (app/prepare.cpp)
+    All = 7,
 };
 
 bool kept(Kind kind);

@@ -4,7 +4,6 @@
 #include "app/answerbox.h"
 #include "app/canvas.h"
 #include "app/focusringstyle.h"
-#include "app/gamebutton.h"
 #include "app/gamelabel.h"
 #include "app/gamemenubar.h"
 #include "app/pictures.h"
@@ -266,7 +265,7 @@ void Tavola::buildControls()
 
     const auto button = [&](QToolButton *&member, const char *name, int left, int top, int width,
                             int height, const char16_t *caption, const QColor &background) {
-        member = new GameButton(m_canvas);
+        member = new QToolButton(m_canvas);
         member->setStyle(new FocusRingStyle(member));
         member->setObjectName(QLatin1String(name));
         member->setGeometry(x(left), y(top), x(width), y(height));
