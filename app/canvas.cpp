@@ -1,7 +1,5 @@
 #include "app/canvas.h"
 
-#include "app/keptlooks.h"
-
 #include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
@@ -41,11 +39,12 @@ void Canvas::fill(const QList<Fill> &fills)
     }
     if (added.isEmpty())
         return;
-    const QRegion addedRegion = unionOf(added);
+    QRegion addedRegion;
+    for (const Fill &fill : added)
+        addedRegion += fill.rect;
     // What the new fills hide entirely is gone for good, so the record stays as small as one
     // set of bands however many questions are drawn.
-    const bool single
-            = addedRegion.rectCount() == 1 && KeptLooks::kept(KeptLooks::StackedBands);
+    const bool single = addedRegion.rectCount() == 1;
     const QRect addedBounds = addedRegion.boundingRect();
     m_drawn.removeIf([&](const Fill &old) {
         return single ? addedBounds.contains(old.rect)
@@ -54,26 +53,6 @@ void Canvas::fill(const QList<Fill> &fills)
     m_drawn.append(added);
     m_covered += addedRegion;
     update(scaled(addedBounds, 1 / devicePixelRatioF()));
-}
-
-// Bands lie one under the other, as wide as each other: their union is then one rectangle,
-// found without a region operation per band.
-QRegion Canvas::unionOf(const QList<Fill> &fills)
-{
-    QRect stacked = fills.first().rect;
-    bool stacks = KeptLooks::kept(KeptLooks::StackedBands);
-    for (qsizetype i = 1; stacks && i < fills.size(); ++i) {
-        const QRect &rect = fills.at(i).rect;
-        stacks = rect.left() == stacked.left() && rect.right() == stacked.right()
-                && rect.top() == stacked.bottom() + 1;
-        stacked.setBottom(rect.bottom());
-    }
-    if (stacks)
-        return stacked;
-    QRegion region;
-    for (const Fill &fill : fills)
-        region += fill.rect;
-    return region;
 }
 
 QImage Canvas::renderDrawing() const

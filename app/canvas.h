@@ -43,7 +43,6 @@ private:
     void paintDrawing(QPainter &painter, const QRect &deviceArea) const;
     QRect toDevice(const QRect &logical) const;
     static QRect scaled(const QRect &rect, qreal factor);
-    static QRegion unionOf(const QList<Fill> &fills);
 
     QColor m_background;
     QList<Fill> m_drawn;

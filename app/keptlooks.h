@@ -6,9 +6,8 @@
 namespace KeptLooks {
 enum Kind : unsigned {
     LabelLayouts = 1, // a game label lays its text out once (app/gamelabel.*)
-    StackedBands = 2, // the canvas finds the union of stacked bands in one pass (app/canvas.*)
-    WarmUp = 4, // the window is painted off screen while the name prompt waits (app/prepare.cpp)
-    All = 7,
+    WarmUp = 2, // the window is painted off screen while the name prompt waits (app/prepare.cpp)
+    All = 3,
 };
 
 bool kept(Kind kind);

@@ -1,7 +1,7 @@
 // Linked with the game's own main into contarella_unkept (and with bench_play into
 // bench_play_unkept): before main runs, it turns off what the window's drawing keeps between
 // frames, so that the benchmarks show what each buys. BENCH_UNKEPT names what is turned off,
-// with commas: labels, bands, warmup; unset or "all", everything; "none", nothing.
+// with commas: labels, warmup; unset or "all", everything; "none", nothing.
 
 #include "app/keptlooks.h"
 
@@ -16,8 +16,6 @@ unsigned named(const std::string &name)
 {
     if (name == "labels")
         return KeptLooks::LabelLayouts;
-    if (name == "bands")
-        return KeptLooks::StackedBands;
     if (name == "warmup")
         return KeptLooks::WarmUp;
     if (name == "all")
