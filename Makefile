@@ -1,14 +1,14 @@
 # Set-up, build and tests of Contarella on Debian 12; the build tree is build/.
-#   make run     install what is missing, build, start the game
-#   make check   install what is missing, build with GCC and with clang, run every test (the
-#                unit and window tests in both builds)
+#   make run     install what is missing, build the game alone, start it
+#   make check   install what is missing, build everything with GCC and with clang, run every
+#                test (the unit and window tests in both builds)
 #   make bench   install what is missing, build, run the benchmarks
 BUILD_DIR := build
 # The same sources and warnings with clang, which is stricter on some corners of C++20.
 CLANG_BUILD_DIR := build-clang
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps deps-run configure build run check bench clean
+.PHONY: all deps deps-run configure build game run check bench clean
 
 all: build
 
@@ -25,8 +25,12 @@ configure:
 build: configure
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 
+# The program alone, without the tests and the benchmarks.
+game: configure
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target contarella
+
 run: deps-run
-	$(MAKE) --no-print-directory build
+	$(MAKE) --no-print-directory game
 	exec ./$(BUILD_DIR)/contarella
 
 check: deps
