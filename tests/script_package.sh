@@ -75,6 +75,14 @@ in_throwaway_root() {
         in_root dpkg-query -S "$path" >/dev/null 2>&1 ||
             fail "the directory $path is still there after the purge, and no other package has it"
     done <"$tmp/package.list"
+
+    # The package's autopkgtest (debian/tests), as Debian runs it, in the same root: autopkgtest
+    # installs the package and the test's dependencies there and runs the test inside.
+    rm -rf "$build/e2e-artifacts/autopkgtest"
+    autopkgtest --no-built-binaries --output-dir "$build/e2e-artifacts/autopkgtest" "$deb" \
+        "$tmp/unpacked-source/" -- chroot "$root" </dev/null >"$tmp/autopkgtest.log" 2>&1 ||
+        fail "the package's autopkgtest failed: $(tail -40 "$tmp/autopkgtest.log")"
+    sed -n '/^installed-game/p' "$build/e2e-artifacts/autopkgtest/summary"
     umount "$root/tmp" "$root/dev/shm" "$root/proc"
 }
 
@@ -113,7 +121,7 @@ fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
 ((jobs <= 4)) || jobs=4
-(cd "$copy" && dpkg-buildpackage -b -us -uc -j"$jobs") >"$tmp/build.log" 2>&1 ||
+(cd "$copy" && dpkg-buildpackage -us -uc -j"$jobs") >"$tmp/build.log" 2>&1 ||
     fail "dpkg-buildpackage failed: $(tail -30 "$tmp/build.log")"
 
 version=$(dpkg-parsechangelog -l "$copy/debian/changelog" -S Version)
@@ -122,7 +130,12 @@ project_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCach
     fail "debian/changelog is at version '$version' but the project at '$project_version'"
 arch=$(dpkg --print-architecture)
 deb=$tmp/src/contarella_${version}_${arch}.deb
-[[ -f "$deb" ]] || fail "dpkg-buildpackage made no $(basename "$deb"); it made: $(ls "$tmp/src")"
+changes=$tmp/src/contarella_${version}_${arch}.changes
+dsc=$tmp/src/contarella_${version}.dsc
+for product in "$deb" "$changes" "$dsc"; do
+    [[ -f "$product" ]] ||
+        fail "dpkg-buildpackage made no $(basename "$product"); it made: $(ls "$tmp/src")"
+done
 
 # The build used Debian's hardening flags and left the tests and benchmarks out.
 for flag in -D_FORTIFY_SOURCE=2 -fstack-protector-strong -Wl,-z,now -Wl,-z,relro; do
@@ -150,14 +163,17 @@ description=$(field Description)
 [[ -n "$(head -1 <<<"$description")" && $(wc -l <<<"$description") -ge 3 ]] ||
     fail "the package's Description lacks a summary line or a long description: $description"
 
-# What the program loads at run time (platform plugin, sound backend, fonts, SVG) and what
-# dpkg-shlibdeps finds in its links.
-depends=$(field Depends | tr ',|' '\n' | sed 's/(.*//; s/[[:space:]]//g' | sort -u)
-for package in qt6-qpa-plugins libqt6svg6 libcanberra-pulse fonts-liberation \
-    libqt6widgets6 libqt6gui6 libqt6core6 libcanberra0 libc6; do
-    grep -qx "$package" <<<"$depends" ||
+# What the program loads at run time (the SVG image plugin, libcanberra, the fonts) and what
+# dpkg-shlibdeps finds in its links; the X11 platform plugin is libqt6gui6's own. Without
+# libcanberra's PulseAudio backend the cues go through ALSA, so it is only recommended.
+names() { field "$1" | tr ',|' '\n' | sed 's/(.*//; s/[[:space:]]//g' | sort -u; }
+for package in libqt6svg6 fonts-liberation2 libqt6widgets6 libqt6gui6 libqt6core6 libcanberra0 \
+    libc6; do
+    grep -qx "$package" <<<"$(names Depends)" ||
         fail "the package does not depend on $package; Depends: $(field Depends)"
 done
+grep -qx libcanberra-pulse <<<"$(names Recommends)" ||
+    fail "the package does not recommend libcanberra-pulse; Recommends: $(field Recommends)"
 
 # Exactly these files, where Debian puts a game: the command in /usr/games, the program with its
 # cues in /usr/lib/games/contarella; no test program, no build leftovers.
@@ -197,8 +213,9 @@ done
 zcat "$tmp/unpacked/usr/share/man/it/man6/contarella.6.gz" | grep -q '^\.SH DESCRIZIONE' ||
     fail "the Italian manual page has no DESCRIZIONE section"
 
-# Lintian, pedantic: no error and no warning. Its other notes are shown in the test's output.
-lintian --pedantic --display-info --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1 ||
+# Lintian, pedantic, on the source and the binary package: no error and no warning. Its other
+# notes are shown in the test's output.
+lintian --pedantic --display-info --fail-on error,warning "$changes" >"$tmp/lintian.log" 2>&1 ||
     fail "lintian reports errors or warnings:
 $(cat "$tmp/lintian.log")"
 grep -E '^[EW]: ' "$tmp/lintian.log" && fail "lintian reports errors or warnings"
@@ -209,9 +226,14 @@ if [[ $(id -u) -ne 0 ]]; then
     echo "SKIP: installing the package needs root; the package built and passed lintian"
     exit "$skip"
 fi
-for tool in mmdebstrap unshare chroot mount; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (mmdebstrap, util-linux, coreutils)"
+for tool in mmdebstrap unshare chroot mount autopkgtest dpkg-source; do
+    command -v "$tool" >/dev/null ||
+        fail "$tool is missing (mmdebstrap, util-linux, coreutils, autopkgtest, dpkg-dev)"
 done
 [[ -f "$tests_dir/e2e/package_test.py" ]] || fail "the end-to-end test tests/e2e/package_test.py is missing"
+# The source as Debian would unpack it, for the package's own autopkgtest.
+dpkg-source -x "$dsc" "$tmp/unpacked-source" >"$tmp/dpkg-source.log" 2>&1 ||
+    fail "dpkg-source could not unpack $(basename "$dsc"): $(tail -5 "$tmp/dpkg-source.log")"
 unshare --mount --propagation private -- bash "$0" --in-namespace "$tmp" "$deb" "$build"
-echo "PASS: package $(basename "$deb") built, passed lintian, installed, played and purged"
+echo "PASS: package $(basename "$deb") built, passed lintian, installed, played, purged, and" \
+    "passed its autopkgtest"
