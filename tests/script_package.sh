@@ -32,33 +32,43 @@ in_throwaway_root() {
         [[ -s "$file" ]] && sources+=("$file")
     done
     ((${#sources[@]} > 0)) || fail "this machine has no apt sources to build a root from"
-    mmdebstrap --variant=apt --mode=root --skip=cleanup/apt/lists "$suite" "$root" \
-        "${sources[@]}" </dev/null >"$tmp/mmdebstrap.log" 2>&1 ||
+    # Without recommended packages, as the package test installs the game; the autopkgtest's
+    # dependencies below come the same way.
+    mmdebstrap --variant=apt --mode=root --skip=cleanup/apt/lists \
+        --aptopt='APT::Install-Recommends "false"' "$suite" "$root" "${sources[@]}" \
+        </dev/null >"$tmp/mmdebstrap.log" 2>&1 ||
         fail "mmdebstrap could not make a root: $(tail -20 "$tmp/mmdebstrap.log")"
-    # Name resolution for apt; the processes of the machine; and the machine's /tmp, where the
-    # harness keeps its private home, the X server its socket and the buses theirs.
+    # Name resolution for apt, and the processes, read-only: nothing run inside may set the
+    # machine's kernel settings through /proc/sys.
     cp /etc/resolv.conf "$root/etc/resolv.conf"
-    mount -t proc proc "$root/proc"
+    mount -t proc -o ro proc "$root/proc"
     mount -t tmpfs -o mode=1777 shm "$root/dev/shm"
-    mount --bind /tmp "$root/tmp"
 
     in_root() { chroot "$root" env DEBIAN_FRONTEND=noninteractive "$@"; }
     root_status() { in_root dpkg-query -W -f='${db:Status-Status}' contarella 2>/dev/null || true; }
     [[ -z "$(root_status)" ]] || fail "a fresh root already knows a package contarella"
-    in_root apt-get install -y --no-install-recommends "$deb" >"$tmp/install.log" 2>&1 ||
+    cp "$deb" "$root/tmp/"
+    in_root apt-get install -y "/tmp/$(basename "$deb")" >"$tmp/install.log" 2>&1 ||
         fail "apt-get install of the package failed: $(tail -20 "$tmp/install.log")"
+    rm "$root/tmp/$(basename "$deb")"
     [[ "$(root_status)" == installed ]] || fail "the package is not installed after apt-get install"
     in_root dpkg-query -L contarella >"$tmp/package.list"
 
     # One question with the installed program, started from its launcher, as a player would;
     # then the package is removed and purged while the player's record is still in the private
     # home, which must keep it byte for byte. chroot keeps the process id the harness looks for.
-    local launcher=$tmp/contarella-in-root
+    # The harness keeps its private home, X authority and buses in a folder of its own, which
+    # the root sees at the same path; the program inside reaches the X server by its abstract
+    # socket.
+    local launcher=$tmp/contarella-in-root shared=$tmp/e2e
     printf '#!/bin/sh\nexec chroot %q /usr/games/contarella "$@"\n' "$root" >"$launcher"
     chmod +x "$launcher"
-    CONTARELLA_PACKAGE_ROOT=$root PYTHONPATH="$tests_dir/e2e" TMPDIR=/tmp \
+    mkdir -p "$shared" "$root$shared"
+    mount --bind "$shared" "$root$shared"
+    CONTARELLA_PACKAGE_ROOT=$root PYTHONPATH="$tests_dir/e2e" TMPDIR=$shared \
         /usr/bin/python3 -B "$tests_dir/e2e/package_test.py" "$launcher" "$build" ||
         fail "the installed program did not play one question, or removing the package failed"
+    umount "$root$shared"
 
     # Purged: dpkg knows nothing of the package, and of its files and directories only
     # directories that other packages share are left.
@@ -76,14 +86,15 @@ in_throwaway_root() {
             fail "the directory $path is still there after the purge, and no other package has it"
     done <"$tmp/package.list"
 
-    # The package's autopkgtest (debian/tests), as Debian runs it, in the same root: autopkgtest
-    # installs the package and the test's dependencies there and runs the test inside.
+    # The package's autopkgtest (debian/tests), as Debian runs it, in the same root with its own
+    # /tmp: autopkgtest installs the package and the test's dependencies there and runs the
+    # test inside, with an X server and buses of its own.
     rm -rf "$build/e2e-artifacts/autopkgtest"
     autopkgtest --no-built-binaries --output-dir "$build/e2e-artifacts/autopkgtest" "$deb" \
         "$tmp/unpacked-source/" -- chroot "$root" </dev/null >"$tmp/autopkgtest.log" 2>&1 ||
         fail "the package's autopkgtest failed: $(tail -40 "$tmp/autopkgtest.log")"
     sed -n '/^installed-game/p' "$build/e2e-artifacts/autopkgtest/summary"
-    umount "$root/tmp" "$root/dev/shm" "$root/proc"
+    umount "$root/dev/shm" "$root/proc"
 }
 
 for tool in dpkg-buildpackage dpkg-parsechangelog dh lintian dpkg dpkg-deb readelf; do

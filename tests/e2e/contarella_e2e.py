@@ -160,6 +160,27 @@ def _start_xvfb(root, env, artifacts):
     return xvfb
 
 
+def _session_bus_config(root):
+    """The standard session bus configuration, but listening in the test's private runtime
+    folder instead of /tmp: nothing of the test is left beside others' files, and a program run
+    in another root that sees only the test's folder reaches the bus all the same."""
+    standard = Path("/usr/share/dbus-1/session.conf")
+    listen = "<listen>unix:tmpdir=/tmp</listen>"
+    try:
+        text = standard.read_text()
+    except OSError:
+        return None
+    if listen not in text:
+        return None
+    text = text.replace(listen, f"<listen>unix:dir={root / 'runtime'}</listen>")
+    # Relative includes are read beside the configuration file.
+    text = text.replace("<includedir>session.d</includedir>",
+                        f"<includedir>{standard.parent / 'session.d'}</includedir>")
+    config = root / "session-bus.conf"
+    config.write_text(text)
+    return config
+
+
 def _stop(process, grace=5):
     if process is None or process.poll() is not None:
         return
@@ -214,8 +235,10 @@ def _outer(script, program, build_dir):
         log(f"Xvfb on {env['DISPLAY']}; artefacts in {artifacts}")
         # The buses' chatter goes to a file; the test's own lines come on standard output.
         session_log = open(artifacts / "session.log", "w")
+        bus_config = _session_bus_config(root)
+        bus_options = [f"--config-file={bus_config}"] if bus_config else []
         session = subprocess.Popen(
-            ["dbus-run-session", "--", sys.executable, "-B", script, "--inner"],
+            ["dbus-run-session", *bus_options, "--", sys.executable, "-B", script, "--inner"],
             env=env, stdin=subprocess.DEVNULL, stderr=session_log, start_new_session=True)
         try:
             status = session.wait(timeout=SESSION_LIMIT)
