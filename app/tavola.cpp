@@ -89,6 +89,8 @@ Tavola::Tavola(Platform &platform, QWidget *parent) : QMainWindow(parent), m_pla
     // the window takes it from there.
     QApplication::setWindowIcon(QIcon(picture(QStringLiteral("icon"), {48, 48}, 2)));
     createTimer();
+    // What the platform does later for a handler (a cue) ends as the handler's own errors do.
+    m_platform.setGuard([this](const std::function<void()> &work) { guarded(work); });
 
     const auto px = [this](int twips) { return qRound(twips * logicalDpiX() / 1440.0); };
     setGeometry(px(2040), px(1320), px(11880), px(8310));
@@ -103,6 +105,7 @@ Tavola::Tavola(Platform &platform, QWidget *parent) : QMainWindow(parent), m_pla
 
 Tavola::~Tavola()
 {
+    m_platform.setGuard({});
     qApp->removeEventFilter(this);
 }
 

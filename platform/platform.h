@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 class RuntimeError;
 
@@ -37,7 +39,8 @@ public:
     virtual void reseed() = 0;
 
     // Starts a wave file given by its 8-bit path and returns at once; a new cue replaces one still
-    // playing; a missing file or no sound output is silence.
+    // playing; a missing file or no sound output is silence. Raises the run-time error when the
+    // system's sound call itself cannot be found.
     virtual void playWave(const QByteArray &path) = 0;
     // Gets the sound output ready ahead of the first cue, without waiting for it; the window
     // calls it once it is up, so that neither the name prompt nor the first answer pays for it.
@@ -50,6 +53,14 @@ public:
     virtual QString programFolder() = 0;
     // Today's date in the system's short date format.
     virtual QString todayShortDate() = 0;
+
+    // Runs work under the handlers' guard: a run-time error raised in it shows the error box and
+    // ends the program.
+    using Guard = std::function<void(const std::function<void()> &)>;
+    // What the platform does later on the window's thread, outside the handler that asked for it
+    // (a cue played behind the repaint), runs under this guard: the window passes its own while
+    // it is up, an empty one when it goes.
+    virtual void setGuard(Guard) { }
 
     // Shows the run-time error box; the caller ends the program afterwards.
     virtual void showRuntimeError(QWidget *parent, const RuntimeError &error) = 0;

@@ -58,7 +58,8 @@ bool CueCourier::event(QEvent *event)
 {
     if (event->type() != CueEvent::type())
         return QObject::event(event);
-    m_player.play(static_cast<CueEvent *>(event)->path);
+    const QByteArray &path = static_cast<CueEvent *>(event)->path;
+    m_guard([&] { m_player.play(path); });
     return true;
 }
 
@@ -131,6 +132,8 @@ void RealPlatform::reseed()
 void RealPlatform::playWave(const QByteArray &path)
 {
     prepareSound();
+    // In the caller's handler, so that a sound call that cannot be found stops it there.
+    m_wavePlayer->ensureReady();
     // Without an event loop (a program that only plays cues) there is no repaint to wait for.
     if (m_courier)
         m_courier->send(path);
@@ -145,7 +148,31 @@ void RealPlatform::prepareSound()
         return;
     m_wavePlayer = WavePlayer::create();
     if (QCoreApplication::instance())
-        m_courier = std::make_unique<CueCourier>(*m_wavePlayer);
+        m_courier = std::make_unique<CueCourier>(
+                *m_wavePlayer, [this](const std::function<void()> &work) { guarded(work); });
+}
+
+void RealPlatform::setGuard(Guard guard)
+{
+    m_guard = std::move(guard);
+}
+
+void RealPlatform::guarded(const std::function<void()> &work)
+{
+    if (m_guard) {
+        m_guard(work);
+        return;
+    }
+    try {
+        work();
+    } catch (const RuntimeError &error) {
+        showRuntimeError(nullptr, error);
+        endProgram(1);
+    } catch (const std::exception &error) {
+        showRuntimeError(nullptr,
+                         RuntimeError(RuntimeError::Internal, QString::fromLocal8Bit(error.what())));
+        endProgram(1);
+    }
 }
 
 QString RealPlatform::recordDirectory()

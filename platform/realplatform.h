@@ -27,10 +27,15 @@ public:
     QString recordDirectory() override;
     QString programFolder() override;
     QString todayShortDate() override;
+    void setGuard(Guard guard) override;
     void showRuntimeError(QWidget *parent, const RuntimeError &error) override;
     [[noreturn]] void endProgram(int exitCode) override;
 
 private:
+    // Under the window's guard; without a window, the error box is shown here.
+    void guarded(const std::function<void()> &work);
+
+    Guard m_guard;
     std::mt19937 m_generator;
     std::unique_ptr<WavePlayer> m_wavePlayer;
     // Gone before the player it hands the cues to.
@@ -43,6 +48,10 @@ class WavePlayer
 {
 public:
     virtual ~WavePlayer() = default;
+    // Where the cue is asked for, before it is sent on: raises the run-time error when the
+    // system's sound call cannot be found, as the first cue finds out.
+    virtual void ensureReady() { }
+    // May raise as ensureReady() does.
     virtual void play(const QByteArray &path) = 0;
     static std::unique_ptr<WavePlayer> create();
 };
@@ -50,10 +59,14 @@ public:
 // Takes cue requests to a player through the event queue, behind the repaint that the same
 // answer asked for: the window shows the verdict first, and the sound system's threads do not
 // wake up beside the painting. Qt queues a repaint at low priority; a cue goes just below it.
+// Each cue plays under the guard: nothing the player raises may leave the event into Qt's loop,
+// which on Windows ends the program without a word.
 class CueCourier : public QObject
 {
 public:
-    explicit CueCourier(WavePlayer &player) : m_player(player) { }
+    CueCourier(WavePlayer &player, Platform::Guard guard)
+        : m_player(player), m_guard(std::move(guard))
+    { }
 
     void send(const QByteArray &path);
 
@@ -62,6 +75,7 @@ protected:
 
 private:
     WavePlayer &m_player;
+    Platform::Guard m_guard;
 };
 
 // The directory that holds the records: the Windows directory on Windows; elsewhere the user's

@@ -46,14 +46,16 @@ WinmmSound::WinmmSound(std::string library, std::string function)
 
 bool WinmmSound::play(const char *path)
 {
-    if (!m_address && !lookUp())
+    if (!ready())
         return false;
     reinterpret_cast<SndPlaySoundA>(m_address)(path, cueFlags); // the result tells nothing
     return true;
 }
 
-bool WinmmSound::lookUp()
+bool WinmmSound::ready()
 {
+    if (m_address)
+        return true;
     ++m_lookups;
     // Kept loaded for the rest of the run, like the function's address.
     HMODULE library = LoadLibraryA(m_library.c_str());

@@ -25,13 +25,13 @@ public:
     // when the library or the function cannot be found; failure() then says which and why, and
     // the next cue looks again.
     bool play(const char *path);
+    // Looks the function up now, if no cue has yet, and plays nothing: false as play() gives it.
+    bool ready();
     const std::wstring &failure() const { return m_failure; }
     // How often the lookup ran: once in a whole run when it succeeds.
     int lookups() const { return m_lookups; }
 
 private:
-    bool lookUp();
-
     std::string m_library;
     std::string m_function;
     void (*m_address)() = nullptr; // the function, cast to its own type at the call

@@ -8,8 +8,9 @@
 #    <build dir>/tests/win/wincore_test.exe, which also runs as it is on a real Windows; and the
 #    same for the record file core (platform/recordcore_win.cpp, tests/win/recordcore_test.cpp).
 # 2. Checks the syntax of the Qt wrappers (platform/wave_win.cpp, platform/recorddir_win.cpp,
-#    platform/recordfile_win.cpp) with the same compiler and the Linux Qt headers: there is no Qt
-#    for MinGW here to link against.
+#    platform/recordfile_win.cpp, and platform/realplatform.cpp, whose courier plays the cues
+#    under the window's guard) with the same compiler and the Linux Qt headers: there is no Qt
+#    for MinGW here to link against, so that guard is proven by tst_realplatform and tst_play.
 # 3. Under Wine, in a prefix of its own, runs the record files' test program once, and the core's
 #    test program twice: without any sound device,
 #    and with a PulseAudio of its own whose default sink is a null sink; then plays the build's
@@ -75,9 +76,12 @@ note "compiled $records_exe"
 # that the Windows Qt would link, which needs a Qt built for Windows.
 qt=$(pkg-config --variable=includedir Qt6Core 2>/dev/null || true)
 [[ -n $qt && -f $qt/QtCore/QString ]] || fail "no Qt 6 headers (package qt6-base-dev)"
-for wrapper in wave_win.cpp cueworker.cpp recorddir_win.cpp recordfile_win.cpp windowmove_win.cpp; do
-    "$compiler" -std=c++20 -fsyntax-only "${warnings[@]}" -I"$source_dir" \
-        -I"$qt" -I"$qt/QtCore" -I"$qt/QtGui" -I"$qt/QtWidgets" "$source_dir/platform/$wrapper" \
+# Qt's own headers are the system's: their warnings are not ours.
+for wrapper in wave_win.cpp cueworker.cpp realplatform.cpp recorddir_win.cpp recordfile_win.cpp \
+    windowmove_win.cpp; do
+    "$compiler" -std=c++20 -fsyntax-only "${warnings[@]}" -I"$source_dir" -isystem "$qt" \
+        -isystem "$qt/QtCore" -isystem "$qt/QtGui" -isystem "$qt/QtWidgets" \
+        "$source_dir/platform/$wrapper" \
         || fail "platform/$wrapper does not compile for Windows"
 done
 note "the Qt wrappers compile for Windows (syntax only, against the Linux Qt headers)"

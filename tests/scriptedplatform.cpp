@@ -46,6 +46,9 @@ void ScriptedPlatform::reseed()
 
 void ScriptedPlatform::playWave(const QByteArray &path)
 {
+    if (soundCallMissing)
+        throw RuntimeError(RuntimeError::FileNotFoundLibrary,
+                           QStringLiteral("winmm.dll: The specified module could not be found."));
     playedWaves.append(path);
 }
 

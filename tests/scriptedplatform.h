@@ -35,8 +35,13 @@ public:
     QString recordDirectory() override;
     QString programFolder() override;
     QString todayShortDate() override;
+    void setGuard(Guard newGuard) override { guard = std::move(newGuard); }
     void showRuntimeError(QWidget *parent, const RuntimeError &error) override;
     void endProgram(int exitCode) override;
+
+    // The guard the window gave for work done later; run work through it as the real platform
+    // runs a cue.
+    Guard guard;
 
     // Answers: message boxes take the next button (Ok when the queue is empty), input boxes the
     // next text (empty when the queue is empty).
@@ -58,6 +63,8 @@ public:
 
     QList<ShownBox> boxes;
     QList<QByteArray> playedWaves;
+    // When set, playWave raises the error a sound call that cannot be found raises.
+    bool soundCallMissing = false;
     // For each preparation of the sound, how many boxes had been shown by then.
     QList<int> soundPreparations;
     QList<int> endCodes;

@@ -32,6 +32,9 @@ private slots:
     void emptyNameVerdict();
     void activationOncePerLoad();
     void soundPreparedOnceTheWindowIsUp();
+    void soundCallMissing_data();
+    void soundCallMissing();
+    void guardGoesWithTheWindow();
 
 private:
     static bool isBlack(const QImage &image);
@@ -417,6 +420,61 @@ void PlayTest::soundPreparedOnceTheWindowIsUp()
     QVERIFY(game.platform.playedWaves.isEmpty());
     game.answer(QStringLiteral("4"));
     QCOMPARE(game.platform.playedWaves.size(), 1);
+}
+
+// A sound call that cannot be found ends the program with the error box, whether the cue raises
+// in the answer's handler or later, when the platform plays it under the window's guard. The
+// counters written after the cue stay as they were when it raises in the handler.
+void PlayTest::soundCallMissing_data()
+{
+    QTest::addColumn<bool>("later");
+    QTest::addColumn<QString>("score");
+    QTest::newRow("in the handler") << false << "0";
+    QTest::newRow("later, under the guard") << true << "1";
+}
+
+void PlayTest::soundCallMissing()
+{
+    QFETCH(bool, later);
+    QFETCH(QString, score);
+    GameWindow game;
+    QVERIFY(game.start(QStringLiteral("Anna"), 3, 4));
+    QVERIFY(game.platform.guard);
+    const qsizetype boxesBefore = game.platform.boxes.size();
+    game.platform.soundCallMissing = !later;
+    game.answer(QStringLiteral("8"));
+    if (later) {
+        QCOMPARE(game.platform.playedWaves.size(), 1);
+        game.platform.guard([&game] {
+            game.platform.soundCallMissing = true;
+            game.platform.playWave("suoni/Esatto.wav");
+        });
+    }
+    QCOMPARE(game.label("lblMessage"), QStringLiteral("Esatto! Anna sei forte!"));
+    QCOMPARE(game.label("lblScore"), score);
+    QCOMPARE(game.platform.boxes.size(), boxesBefore + 1);
+    const ScriptedPlatform::ShownBox &box = game.platform.boxes.last();
+    QCOMPARE(box.kind, ScriptedPlatform::ShownBox::RuntimeErrorBox);
+    QCOMPARE(box.errorNumber, 48);
+    QVERIFY2(box.text.startsWith(
+                     QStringLiteral("Errore di run-time '48':\n\nErrore durante il caricamento")),
+             qPrintable(box.text));
+    QCOMPARE(game.platform.endCodes, QList<int>({1}));
+    // Nothing of the game runs after the end: neither the next Enter nor Exit (no record check).
+    game.platform.soundCallMissing = false;
+    QTest::keyClick(game.focus() ? game.focus() : game.window.get(), Qt::Key_Return);
+    game.button("cmdExit")->click();
+    QCOMPARE(game.platform.boxes.size(), boxesBefore + 1);
+    QCOMPARE(game.platform.endCodes, QList<int>({1}));
+}
+
+// The platform never keeps the guard of a window that is gone.
+void PlayTest::guardGoesWithTheWindow()
+{
+    GameWindow game;
+    QVERIFY(game.platform.guard);
+    game.window.reset();
+    QVERIFY(!game.platform.guard);
 }
 
 QTEST_MAIN(PlayTest)

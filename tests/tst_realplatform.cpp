@@ -92,6 +92,7 @@ private slots:
     void programFolderAndDate();
     void cueWaitsForTheQueuedRepaint_data();
     void cueWaitsForTheQueuedRepaint();
+    void cuePlaysUnderTheGuard();
 
 #ifdef Q_OS_UNIX
     void recordDirectoryFollowsXdgDataHome();
@@ -365,6 +366,16 @@ private:
     QStringList &m_events;
 };
 
+// Plays as winmm does when sndPlaySoundA cannot be found.
+class MissingCallPlayer : public WavePlayer
+{
+public:
+    void play(const QByteArray &) override
+    {
+        throw RuntimeError(RuntimeError::FileNotFoundLibrary, QStringLiteral("winmm.dll"));
+    }
+};
+
 class RecordingWindow : public QWidget
 {
 public:
@@ -406,7 +417,7 @@ void TestRealPlatform::cueWaitsForTheQueuedRepaint()
     events.clear();
 
     RecordingPlayer player(events);
-    CueCourier courier(player);
+    CueCourier courier(player, [](const std::function<void()> &work) { work(); });
     if (repaint == u"before")
         window.update();
     courier.send("no.wav");
@@ -417,6 +428,28 @@ void TestRealPlatform::cueWaitsForTheQueuedRepaint()
     QTRY_COMPARE(events, expected);
     QTest::qWait(20);
     QCOMPARE(events, expected);
+}
+
+// A cue that raises when it is played, long after the handler that asked for it returned, is
+// caught by the guard it was sent under and never reaches the event loop.
+void TestRealPlatform::cuePlaysUnderTheGuard()
+{
+    MissingCallPlayer player;
+    QList<int> caught;
+    int guardedRuns = 0;
+    CueCourier courier(player, [&](const std::function<void()> &work) {
+        ++guardedRuns;
+        try {
+            work();
+        } catch (const RuntimeError &error) {
+            caught << error.number();
+        }
+    });
+    courier.send("Esatto.wav");
+    courier.send("no.wav");
+    QCOMPARE(guardedRuns, 0);
+    QTRY_COMPARE(caught, QList<int>({48, 48}));
+    QCOMPARE(guardedRuns, 2);
 }
 
 QTEST_MAIN(TestRealPlatform)

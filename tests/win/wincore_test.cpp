@@ -184,6 +184,20 @@ void soundChecks(const std::filesystem::path &folder)
           ascii(noFunction.failure()));
     std::printf("note: the failures read \"%s\" and \"%s\"\n", ascii(noLibrary.failure()).c_str(),
                 ascii(noFunction.failure()).c_str());
+
+    // The game looks the function up where a cue is asked for, ahead of the cue itself.
+    WinmmSound looked;
+    check("ready() looks the function up once",
+          looked.ready() && looked.ready() && looked.lookups() == 1 && looked.failure().empty(),
+          std::to_string(looked.lookups()) + " lookups, " + ascii(looked.failure()));
+    check("a cue after ready() needs no lookup of its own",
+          looked.play(missing.c_str()) && looked.lookups() == 1,
+          std::to_string(looked.lookups()) + " lookups");
+    WinmmSound cannotPlay("contarella-no-such-library.dll");
+    check("ready() fails as the cue would when the library is missing, and says why",
+          !cannotPlay.ready() && cannotPlay.failure().starts_with(libraryPrefix)
+                  && !cannotPlay.play(tone.c_str()) && cannotPlay.lookups() == 2,
+          ascii(cannotPlay.failure()));
 }
 
 // The cues as the game plays them, for a recording made outside.
