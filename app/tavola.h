@@ -34,8 +34,6 @@ public:
     GameState &state() { return m_state; }
     const GameState &state() const { return m_state; }
     Canvas *canvas() const { return m_canvas; }
-    // True once the program has been ended (only a scripted platform lets control come back).
-    bool hasEnded() const { return m_ended; }
 
     // The click handler of cmdNext; also called by the activation.
     void NewQuestion();

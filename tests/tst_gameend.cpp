@@ -197,7 +197,6 @@ void GameEndTest::exitChecksRecord()
     QCOMPARE(bytesOf(game.nameFile()), nameAfter);
     QCOMPARE(entriesOf(game.recordDir.path()), QStringList({"ntavrec2.txt", "tavrec2.txt"}));
     QCOMPARE(game.platform.endCodes, QList<int>({0}));
-    QVERIFY(game.window->hasEnded());
     const auto boxes = game.endBoxes();
     if (!newRecord) {
         QCOMPARE(boxes.size(), 0);

@@ -242,7 +242,6 @@ void PlayTest::pastedTextJudged()
     QTest::keyClick(game.answerBox(), Qt::Key_Return);
     QCOMPARE(game.label("lblScore"), right ? QStringLiteral("1") : QStringLiteral("0"));
     QCOMPARE(game.label("lblScore2"), QStringLiteral("1"));
-    QVERIFY(!game.window->hasEnded());
     QVERIFY(game.platform.endCodes.isEmpty());
 }
 

@@ -529,7 +529,7 @@ void StormTest::storm()
         QVERIFY2(storm.step(i),
                  qPrintable(QStringLiteral("seed %1: ").arg(seed) + storm.problem()));
 
-    QVERIFY(!game.window->hasEnded());
+    QVERIFY(game.platform.endCodes.isEmpty());
     QVERIFY(game.window->isVisible());
     // Nothing but the game end writes the records.
     QCOMPARE(bytesOf(game.recordDir.filePath(QStringLiteral("tavrec2.txt"))), QByteArray());
