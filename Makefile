@@ -42,8 +42,7 @@ check: deps
 
 bench: deps
 	$(MAKE) --no-print-directory build
-	@if [ -f bench/run.sh ]; then bash bench/run.sh; \
-	else echo "bench/run.sh does not exist yet: no benchmarks to run"; fi
+	bash bench/run.sh
 
 clean:
 	rm -rf $(BUILD_DIR) $(CLANG_BUILD_DIR)
