@@ -89,7 +89,7 @@ private:
     // Countdown (app/clock.cpp).
     void StartClock();
 
-    // Game end (app/gameend.cpp; its rules are in record/).
+    // Game end (app/quit.cpp; its rules are in record/gameend.cpp).
     void exitClicked();
     void FinishGame();
     void CheckRecordAndQuit();
