@@ -77,7 +77,8 @@ void Tavola::prepareWhilePromptWaits()
         return;
     m_preparing = true;
     m_prepareStep = 0;
-    m_promptWatch = new AfterPromptShown(this, [this] { prepareStep(); });
+    // Each step is a handler of its own, guarded as every handler is.
+    m_promptWatch = new AfterPromptShown(this, [this] { guarded([this] { prepareStep(); }); });
 }
 
 void Tavola::prepareStep()
@@ -100,7 +101,7 @@ void Tavola::prepareStep()
         m_preparing = false;
         return;
     }
-    QTimer::singleShot(0, this, [this] { prepareStep(); });
+    QTimer::singleShot(0, this, [this] { guarded([this] { prepareStep(); }); });
 }
 
 // Whatever the prompt left undone is done when the window is needed.
