@@ -19,6 +19,8 @@ inline constexpr wchar_t unknownSystemError[] = L"errore ";
 // The reasons a record file is refused for, beside the system's own words for its errors (which
 // the system gives in English here, as strerror does).
 inline constexpr char16_t notRegularFile[] = u"Not a regular file";
+inline constexpr char16_t othersOwn[] = u"Owned by another user";
+inline constexpr char16_t othersMayWrite[] = u"Writable by other users";
 inline constexpr wchar_t notRegularFileWide[] = L"Not a regular file";
 inline constexpr wchar_t isFolderWide[] = L"Is a folder";
 } // namespace PlatformTexts

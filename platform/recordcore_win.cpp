@@ -1,5 +1,6 @@
 #include "platform/recordcore_win.h"
 
+#include "platform/recordpolicy.h"
 #include "platform/systemreason_win.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 namespace {
 
 using WinRecord::Failure;
+using RecordPolicy::Name;
 
 Failure failure(DWORD code, const std::wstring &path)
 {
@@ -22,6 +24,11 @@ Failure failure(DWORD code, const std::wstring &path)
 Failure lastError(const std::wstring &path)
 {
     return failure(GetLastError(), path);
+}
+
+bool isMissing(DWORD code)
+{
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
 }
 
 // Closes the handle on every way out.
@@ -115,79 +122,27 @@ bool writeAll(HANDLE handle, const std::string &bytes)
     return true;
 }
 
-// One file, whatever name it goes by: the volume and the file's index on it.
-bool sameFile(const std::wstring &one, const std::wstring &other)
+// A file's identity, whatever name it goes by: the volume and the file's index on it. Links are
+// not followed.
+struct Identity
 {
-    BY_HANDLE_FILE_INFORMATION a, b;
-    const auto identify = [](const std::wstring &path, BY_HANDLE_FILE_INFORMATION &info) {
-        Handle handle(CreateFileW(path.c_str(), 0, shareAll, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                  nullptr));
-        return handle.isOpen() && GetFileInformationByHandle(handle.get(), &info);
-    };
-    return identify(one, a) && identify(other, b)
-            && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber
-            && a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
-}
+    DWORD volume = 0;
+    DWORD high = 0;
+    DWORD low = 0;
 
-bool isThere(const std::wstring &path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// Takes away whatever lies under one of our own helper names: nothing of the record is in it,
-// and left there it would stop every write. A folder with something in it is left, and named.
-Failure clearHelperName(const std::wstring &path)
-{
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return {};
-    const bool removed = attributes & FILE_ATTRIBUTE_DIRECTORY ? RemoveDirectoryW(path.c_str())
-                                                               : DeleteFileW(path.c_str());
-    if (!removed && GetLastError() != ERROR_FILE_NOT_FOUND)
-        return lastError(path);
-    return {};
-}
-
-// The one temporary file beside a record file, held while it is written and until it is in
-// place: opened for no one else to write, so a second game ending at the same moment waits for
-// the first. A leftover that is no file is taken away first.
-Failure lockTemporary(const std::wstring &path, const std::wstring &record, Handle &handle,
-                      DWORD extraFlags = 0)
-{
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES
-        && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
-        if (Failure failed = clearHelperName(path))
-            return failed;
-    }
-    for (int attempt = 0;; ++attempt) {
-        handle = Handle(CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
-                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | extraFlags,
-                                    nullptr));
-        if (handle.isOpen())
-            break;
-        // Another game writes the record: it is done within moments.
-        if (GetLastError() != ERROR_SHARING_VIOLATION || attempt == 1500)
-            return lastError(record);
-        Sleep(20);
-    }
-    if (GetFileType(handle.get()) != FILE_TYPE_DISK)
-        return failure(WinRecord::notRegular, path);
-    return {};
-}
-
-struct Target
-{
-    std::wstring shown; // the file as the player knows it
-    std::wstring file; // the file itself: a link's target
-    std::wstring temporary;
-    std::wstring kept;
-    bool existed = false;
-    Handle written;
-    bool inPlace = false;
-    bool keptMade = false;
+    bool operator==(const Identity &) const = default;
 };
+
+DWORD identify(const std::wstring &path, Identity &identity)
+{
+    Handle handle(CreateFileW(path.c_str(), 0, shareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!handle.isOpen() || !GetFileInformationByHandle(handle.get(), &info))
+        return GetLastError();
+    identity = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+    return 0;
+}
 
 // The file a link leads to, or the name itself.
 std::wstring finalName(const std::wstring &path)
@@ -211,118 +166,287 @@ std::wstring finalName(const std::wstring &path)
     return name;
 }
 
-Target namesOf(const std::wstring &path)
+bool readFrom(HANDLE handle, std::string &bytes)
 {
-    Target target;
-    target.shown = path;
-    target.file = finalName(path);
-    target.temporary = target.file + L".new";
-    target.kept = target.file + L".old";
-    return target;
-}
-
-Failure resolve(const std::wstring &path, Target &target)
-{
-    bool exists = false;
-    if (Failure failed = existsAsFile(path, exists))
-        return failed;
-    target = namesOf(path);
-    target.existed = exists;
-    if (exists) {
-        // Replacing needs only the folder's permission, so a file made read-only would
-        // otherwise be replaced behind its owner's back.
-        const DWORD attributes = GetFileAttributesW(target.file.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-            return failure(ERROR_ACCESS_DENIED, path);
-        // Opening the old file for writing asks the system itself: a file open in another
-        // program, or one the user may not write, must not be replaced either.
-        Handle old(CreateFileW(target.file.c_str(), GENERIC_WRITE, shareAll, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!old.isOpen())
-            return lastError(path);
+    bytes.clear();
+    char chunk[4096];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(handle, chunk, sizeof chunk, &got, nullptr))
+            return false;
+        if (got == 0)
+            return true;
+        bytes.append(chunk, got);
     }
-    return {};
-}
-
-Failure writeTemporary(Target &target, const std::string &bytes)
-{
-    const HANDLE handle = target.written.get();
-    LARGE_INTEGER start{};
-    if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle)
-        || !writeAll(handle, bytes) || !FlushFileBuffers(handle))
-        return lastError(target.shown);
-    return {};
-}
-
-// A second name for the old file, to put it back should a later file fail or the program be
-// stopped before the last one is in place; a copy where the disk has no hard links.
-Failure keepOld(Target &target)
-{
-    if (Failure failed = clearHelperName(target.kept))
-        return failed;
-    if (!CreateHardLinkW(target.kept.c_str(), target.file.c_str(), nullptr)) {
-        const DWORD code = GetLastError();
-        if (code != ERROR_INVALID_FUNCTION && code != ERROR_NOT_SUPPORTED)
-            return failure(code, target.shown);
-        if (!CopyFileW(target.file.c_str(), target.kept.c_str(), TRUE))
-            return lastError(target.kept);
-    }
-    target.keptMade = true;
-    return {};
 }
 
 constexpr DWORD moveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
 
-DWORD undo(const Target &target)
+// One record file: the file itself (a link's target) and our helper names beside it.
+struct Place
 {
-    const bool done = target.existed
-            ? MoveFileExW(target.kept.c_str(), target.file.c_str(), moveFlags)
-            : DeleteFileW(target.file.c_str());
-    return done ? 0 : GetLastError();
-}
+    std::wstring shown; // the file as the player knows it
+    std::wstring file;
+    Handle temporary; // held for no one else to write
+    bool keptMade = false;
+    Identity kept;
+};
 
-void removeHelpers(std::vector<Target> &targets)
+class WinFiles final : public RecordPolicy::Files
 {
-    for (Target &target : targets) {
-        const bool remove = target.written.isOpen() && !target.inPlace;
-        target.written.close();
-        if (remove)
-            DeleteFileW(target.temporary.c_str());
-        if (target.keptMade)
-            DeleteFileW(target.kept.c_str());
-        target.keptMade = false;
-    }
-}
-
-// As on other systems: while the last file still is its kept old file, the write never finished
-// and the files before it go back; either way the kept names go.
-Failure settleLocked(const std::vector<Target> &targets)
-{
-    if (targets.size() < 2)
-        return {};
-    bool all = true;
-    bool any = false;
-    for (const Target &target : targets) {
-        const DWORD attributes = GetFileAttributesW(target.kept.c_str());
-        const bool there = attributes != INVALID_FILE_ATTRIBUTES;
-        all = all && there && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-        any = any || there;
-    }
-    if (!any)
-        return {};
-    const Target &last = targets.back();
-    if (all && sameFile(last.kept, last.file)) {
-        for (std::size_t i = 0; i + 1 < targets.size(); ++i) {
-            if (!MoveFileExW(targets[i].kept.c_str(), targets[i].file.c_str(), moveFlags))
-                return lastError(targets[i].shown);
+public:
+    explicit WinFiles(const std::vector<std::wstring> &paths) : m_places(paths.size())
+    {
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            m_places[i].shown = paths[i];
+            m_places[i].file = paths[i];
         }
     }
-    for (const Target &target : targets) {
-        if (Failure failed = clearHelperName(target.kept))
-            return failed;
+
+    std::size_t count() const override { return m_places.size(); }
+
+    std::wstring pathOf(std::size_t file, Name name) const
+    {
+        const Place &place = m_places[file];
+        switch (name) {
+        case Name::Temporary:
+            return place.file + L".new";
+        case Name::Kept:
+            return place.file + L".old";
+        case Name::Folder:
+            return place.file.substr(0, place.file.find_last_of(L'\\'));
+        case Name::Record:
+            break;
+        }
+        return place.file;
     }
-    return {};
-}
+
+    // The failure as the player is told it: the record by the name the player knows it by.
+    Failure told(const RecordPolicy::Failure &failed) const
+    {
+        if (!failed)
+            return {};
+        const auto named = [&](const RecordPolicy::Failure &one) {
+            return one.name == Name::Record ? m_places[one.file].shown : pathOf(one.file, one.name);
+        };
+        Failure result = failure(static_cast<DWORD>(failed.code), named(failed));
+        for (const RecordPolicy::Failure &also : failed.also)
+            result.detail += named(also) + L": " + WinRecord::reason(static_cast<DWORD>(also.code))
+                    + L"\n";
+        return result;
+    }
+
+    RecordPolicy::Failure locate(std::size_t file, bool writing, bool &exists) override
+    {
+        Place &place = m_places[file];
+        if (Failure failed = existsAsFile(place.shown, exists))
+            return ours(file, Name::Record, failed.code);
+        place.file = finalName(place.shown);
+        if (!exists || !writing)
+            return {};
+        // Replacing needs only the folder's permission, so a file made read-only would
+        // otherwise be replaced behind its owner's back.
+        const DWORD attributes = GetFileAttributesW(place.file.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+            return ours(file, Name::Record, ERROR_ACCESS_DENIED);
+        // Opening the old file for writing asks the system itself: a file open in another
+        // program, or one the user may not write, must not be replaced either.
+        Handle old(CreateFileW(place.file.c_str(), GENERIC_WRITE, shareAll, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!old.isOpen())
+            return ours(file, Name::Record, GetLastError());
+        return {};
+    }
+
+    // Each rename is written through to the disk on its own.
+    RecordPolicy::Failure prepareDurability() override { return {}; }
+    RecordPolicy::Failure makeDurable() override { return {}; }
+
+    // The one temporary beside a record file, opened for no one else to write, so that a second
+    // game ending at the same moment waits for the first. A leftover that is no file is taken
+    // away first.
+    RecordPolicy::Failure lockTemporary(std::size_t file) override
+    {
+        Place &place = m_places[file];
+        const std::wstring path = pathOf(file, Name::Temporary);
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES
+            && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+            if (RecordPolicy::Failure failed = remove(file, Name::Temporary))
+                return failed;
+        }
+        for (int attempt = 0;; ++attempt) {
+            place.temporary = Handle(CreateFileW(path.c_str(), GENERIC_WRITE | DELETE,
+                                                 FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (place.temporary.isOpen())
+                break;
+            // Another game writes the record: it is done within moments.
+            const DWORD code = GetLastError();
+            if (code != ERROR_SHARING_VIOLATION || attempt == 1500)
+                return ours(file, Name::Record, code);
+            Sleep(20);
+        }
+        if (GetFileType(place.temporary.get()) != FILE_TYPE_DISK)
+            return ours(file, Name::Temporary, WinRecord::notRegular);
+        return {};
+    }
+
+    RecordPolicy::Failure readRecord(std::size_t file, std::string &bytes) override
+    {
+        bytes.clear();
+        Handle opened(CreateFileW(m_places[file].file.c_str(), GENERIC_READ, shareAll, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!opened.isOpen()) {
+            const DWORD code = GetLastError();
+            return isMissing(code) ? RecordPolicy::Failure() : ours(file, Name::Record, code);
+        }
+        if (GetFileType(opened.get()) != FILE_TYPE_DISK)
+            return ours(file, Name::Record, WinRecord::notRegular);
+        if (!readFrom(opened.get(), bytes))
+            return ours(file, Name::Record, GetLastError());
+        return {};
+    }
+
+    RecordPolicy::Failure writeTemporary(std::size_t file, const std::string &bytes) override
+    {
+        const HANDLE handle = m_places[file].temporary.get();
+        LARGE_INTEGER start{};
+        if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle)
+            || !writeAll(handle, bytes) || !FlushFileBuffers(handle))
+            return ours(file, Name::Record, GetLastError());
+        return {};
+    }
+
+    RecordPolicy::Failure look(std::size_t file, Name name, RecordPolicy::Kind &kind) override
+    {
+        const DWORD attributes = GetFileAttributesW(pathOf(file, name).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            const DWORD code = GetLastError();
+            if (!isMissing(code))
+                return ours(file, name, code);
+            kind = RecordPolicy::Kind::Missing;
+            return {};
+        }
+        constexpr DWORD notPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT
+                | FILE_ATTRIBUTE_DEVICE;
+        kind = attributes & notPlain ? RecordPolicy::Kind::Other : RecordPolicy::Kind::File;
+        return {};
+    }
+
+    RecordPolicy::Failure keptIsRecord(std::size_t file, bool &same) override
+    {
+        same = false;
+        Identity kept, record;
+        if (const DWORD code = identify(pathOf(file, Name::Kept), kept))
+            return isMissing(code) ? RecordPolicy::Failure() : ours(file, Name::Kept, code);
+        if (const DWORD code = identify(pathOf(file, Name::Record), record))
+            return isMissing(code) ? RecordPolicy::Failure() : ours(file, Name::Record, code);
+        same = kept == record;
+        return {};
+    }
+
+    // A hard link keeps the very file; a disk without hard links gets a copy.
+    RecordPolicy::Failure keepOld(std::size_t file) override
+    {
+        Place &place = m_places[file];
+        const std::wstring kept = pathOf(file, Name::Kept);
+        if (RecordPolicy::Failure failed = remove(file, Name::Kept))
+            return failed;
+        if (!CreateHardLinkW(kept.c_str(), place.file.c_str(), nullptr)) {
+            const DWORD code = GetLastError();
+            if (code != ERROR_INVALID_FUNCTION && code != ERROR_NOT_SUPPORTED)
+                return ours(file, Name::Record, code);
+            if (!CopyFileW(place.file.c_str(), kept.c_str(), TRUE))
+                return ours(file, Name::Kept, GetLastError());
+        }
+        if (const DWORD code = identify(kept, place.kept))
+            return ours(file, Name::Kept, code);
+        place.keptMade = true;
+        return {};
+    }
+
+    RecordPolicy::Failure move(std::size_t file, Name from, Name to) override
+    {
+        if (!MoveFileExW(pathOf(file, from).c_str(), pathOf(file, to).c_str(), moveFlags))
+            return ours(file, to, GetLastError());
+        return {};
+    }
+
+    // A folder with something in it is left, and named.
+    RecordPolicy::Failure remove(std::size_t file, Name name) override
+    {
+        const std::wstring path = pathOf(file, name);
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            const DWORD code = GetLastError();
+            return isMissing(code) ? RecordPolicy::Failure() : ours(file, name, code);
+        }
+        const bool removed = attributes & FILE_ATTRIBUTE_DIRECTORY ? RemoveDirectoryW(path.c_str())
+                                                                   : DeleteFileW(path.c_str());
+        if (!removed && !isMissing(GetLastError()))
+            return ours(file, name, GetLastError());
+        return {};
+    }
+
+    RecordPolicy::Failure removeKept(std::size_t file) override
+    {
+        Place &place = m_places[file];
+        if (!place.keptMade)
+            return {};
+        place.keptMade = false;
+        const std::wstring kept = pathOf(file, Name::Kept);
+        Identity now;
+        if (const DWORD code = identify(kept, now))
+            return isMissing(code) ? RecordPolicy::Failure() : ours(file, Name::Kept, code);
+        if (!(now == place.kept))
+            return {};
+        if (!DeleteFileW(kept.c_str()) && !isMissing(GetLastError()))
+            return ours(file, Name::Kept, GetLastError());
+        return {};
+    }
+
+    RecordPolicy::Failure release(std::size_t file, bool removeIt) override
+    {
+        Place &place = m_places[file];
+        if (!removeIt) {
+            place.temporary.close();
+            return {};
+        }
+        // Marked on our own handle, so that it is our file that goes when it is closed, never one
+        // that another game made under the name in between.
+        FILE_DISPOSITION_INFO disposition{TRUE};
+        const bool marked = SetFileInformationByHandle(place.temporary.get(), FileDispositionInfo,
+                                                       &disposition, sizeof disposition);
+        place.temporary.close();
+        if (!marked && !DeleteFileW(pathOf(file, Name::Temporary).c_str())
+            && !isMissing(GetLastError()))
+            return ours(file, Name::Temporary, GetLastError());
+        return {};
+    }
+
+    RecordPolicy::Failure notOurs(std::size_t file, Name name) override
+    {
+        const DWORD attributes = GetFileAttributesW(pathOf(file, name).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            return ours(file, name, GetLastError());
+        return ours(file, name,
+                    attributes & FILE_ATTRIBUTE_DIRECTORY ? WinRecord::isFolder
+                                                          : WinRecord::notRegular);
+    }
+
+private:
+    static RecordPolicy::Failure ours(std::size_t file, Name name, DWORD code)
+    {
+        RecordPolicy::Failure failed;
+        failed.code = static_cast<long>(code);
+        failed.file = file;
+        failed.name = name;
+        return failed;
+    }
+
+    std::vector<Place> m_places;
+};
 
 } // namespace
 
@@ -350,16 +474,9 @@ Failure readAll(const std::wstring &path, std::string &bytes)
         return lastError(path);
     if (GetFileType(file.get()) != FILE_TYPE_DISK)
         return failure(notRegular, path);
-    bytes.clear();
-    char chunk[4096];
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr))
-            return lastError(path);
-        if (got == 0)
-            return {};
-        bytes.append(chunk, got);
-    }
+    if (!readFrom(file.get(), bytes))
+        return lastError(path);
+    return {};
 }
 
 Failure createIfMissing(const std::wstring &path)
@@ -376,68 +493,29 @@ Failure createIfMissing(const std::wstring &path)
     return {};
 }
 
+Failure replaceWhole(const std::vector<Replacement> &files, const RecordPolicy::StillWanted &stillWanted,
+                     bool &written)
+{
+    std::vector<std::wstring> paths;
+    std::vector<std::string> bytes;
+    for (const Replacement &file : files) {
+        paths.push_back(file.path);
+        bytes.push_back(file.bytes);
+    }
+    WinFiles winFiles(paths);
+    return winFiles.told(RecordPolicy::replaceWhole(winFiles, bytes, stillWanted, written));
+}
+
 Failure replaceWhole(const std::vector<Replacement> &files)
 {
-    std::vector<Target> targets(files.size());
-    Failure failed;
-    for (std::size_t i = 0; i < files.size() && !failed; ++i)
-        failed = resolve(files[i].path, targets[i]);
-    for (std::size_t i = 0; i < files.size() && !failed; ++i)
-        failed = lockTemporary(targets[i].temporary, targets[i].shown, targets[i].written);
-    if (!failed)
-        failed = settleLocked(targets);
-    for (std::size_t i = 0; i < files.size() && !failed; ++i)
-        failed = writeTemporary(targets[i], files[i].bytes);
-    for (std::size_t i = 0; targets.size() > 1 && i < targets.size() && !failed; ++i) {
-        if (targets[i].existed)
-            failed = keepOld(targets[i]);
-    }
-    if (failed) {
-        removeHelpers(targets);
-        return failed;
-    }
-
-    // Nothing but the renames from here to the last file in place.
-    for (std::size_t i = 0; i < targets.size(); ++i) {
-        Target &target = targets[i];
-        if (MoveFileExW(target.temporary.c_str(), target.file.c_str(), moveFlags)) {
-            target.inPlace = true;
-            continue;
-        }
-        failed = lastError(target.shown);
-        for (std::size_t j = i; j-- > 0;) {
-            if (const DWORD undoError = undo(targets[j]))
-                failed.detail += targets[j].shown + L": " + reason(undoError) + L"\n";
-            else
-                targets[j].keptMade = false;
-        }
-        removeHelpers(targets);
-        return failed;
-    }
-    removeHelpers(targets);
-    return {};
+    bool written = false;
+    return replaceWhole(files, {}, written);
 }
 
 Failure settle(const std::vector<std::wstring> &paths)
 {
-    std::vector<Target> targets;
-    bool pending = false;
-    for (const std::wstring &path : paths) {
-        targets.push_back(namesOf(path));
-        pending = pending || isThere(targets.back().kept);
-    }
-    if (targets.size() < 2 || !pending)
-        return {};
-    Failure failed;
-    // Held only to wait for a write under way; they go when they are closed.
-    for (std::size_t i = 0; i < targets.size() && !failed; ++i)
-        failed = lockTemporary(targets[i].temporary, targets[i].shown, targets[i].written,
-                               FILE_FLAG_DELETE_ON_CLOSE);
-    if (!failed)
-        failed = settleLocked(targets);
-    for (Target &target : targets)
-        target.written.close();
-    return failed;
+    WinFiles files(paths);
+    return files.told(RecordPolicy::settle(files));
 }
 
 } // namespace WinRecord

@@ -1,8 +1,11 @@
 #pragma once
 
 // The record files' Win32 calls in plain C++, without Qt, so that they build and are tested with
-// a bare MinGW compiler; recordfile_win.cpp wraps them for the rest of the game. Paths are whole
+// a bare MinGW compiler; recordfile_win.cpp wraps them for the rest of the game. How a pair is
+// replaced is recordpolicy's; this carries out its steps. Paths are whole
 // Windows paths; bytes go to and come from the files unchanged.
+
+#include "platform/recordpolicy.h"
 
 #include <string>
 #include <vector>
@@ -40,10 +43,15 @@ struct Replacement
 
 // Every new content written beside its file and flushed before the first file is replaced; the
 // files then replaced one right after the other, the earlier ones put back when a later one
-// fails. A file that is read-only or open in another program is not replaced.
+// fails. A file that is read-only or open in another program is not replaced. stillWanted, when
+// given, is asked under the write's lock with what the files hold then; written says whether
+// the new files were put in place.
+Failure replaceWhole(const std::vector<Replacement> &files,
+                     const RecordPolicy::StillWanted &stillWanted, bool &written);
 Failure replaceWhole(const std::vector<Replacement> &files);
 
-// Puts right what a replaceWhole of these files left when it was stopped between replacements.
+// Puts right what a replaceWhole of these files left when it was stopped between replacements;
+// when a step of that fails, everything is left as it was.
 Failure settle(const std::vector<std::wstring> &paths);
 
 } // namespace WinRecord

@@ -1,6 +1,7 @@
 #include "platform/recordfile.h"
 
 #include "platform/platformtexts.h"
+#include "platform/recordpolicy.h"
 #include "rules/runtimeerror.h"
 
 #include <QDir>
@@ -14,14 +15,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace {
 
-// No errno says "not a regular file"; a folder has EISDIR of its own.
+using RecordPolicy::Failure;
+using RecordPolicy::Kind;
+using RecordPolicy::Name;
+
+// No errno says any of these; a folder has EISDIR of its own.
 constexpr int notRegular = -1;
+constexpr int othersOwn = -2;
+constexpr int othersMayWrite = -3;
 
 QString shownPath(const QString &path)
 {
@@ -33,7 +40,7 @@ QString shownPath(const QByteArray &native)
     return shownPath(QFile::decodeName(native));
 }
 
-int numberOf(int error)
+int numberOf(long error)
 {
     switch (error) {
     case ENOENT:
@@ -42,6 +49,8 @@ int numberOf(int error)
     case EPERM:
     case EROFS:
     case ETXTBSY:
+    case othersOwn:
+    case othersMayWrite:
         return RuntimeError::PermissionDenied;
     case ENOSPC:
     case EDQUOT:
@@ -51,16 +60,18 @@ int numberOf(int error)
     }
 }
 
-QString reasonOf(int error)
+QString reasonOf(long error)
 {
-    if (error == notRegular)
+    switch (error) {
+    case notRegular:
         return QString::fromUtf16(PlatformTexts::notRegularFile);
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-[[noreturn]] void failWith(int error, const QString &shown)
-{
-    throw RuntimeError(numberOf(error), shown + QStringLiteral(": ") + reasonOf(error));
+    case othersOwn:
+        return QString::fromUtf16(PlatformTexts::othersOwn);
+    case othersMayWrite:
+        return QString::fromUtf16(PlatformTexts::othersMayWrite);
+    default:
+        return QString::fromLocal8Bit(std::strerror(int(error)));
+    }
 }
 
 int typeError(mode_t mode)
@@ -112,294 +123,554 @@ private:
 
 // Neither a fifo nor a device may make the game wait in open(), nor become our controlling
 // terminal; the type is checked again on what was opened, in case it changed in between.
-constexpr int noWaiting = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+constexpr int noWaiting = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
-Descriptor openRegular(const QByteArray &name, const QString &shown, int flags, mode_t mode = 0)
+// A folder held for the *at() calls: nothing can swap it for another under us. A folder the
+// player may search but not read still serves.
+#ifdef O_PATH
+constexpr int folderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+// 0 when the player owns it and no one else may write it.
+int ownership(const struct stat &info)
 {
-    Descriptor file(retried([&] { return ::open(name.constData(), flags | noWaiting, mode); }));
-    if (!file.isOpen())
-        failWith(errno, shown);
-    struct stat info;
-    if (retried([&] { return ::fstat(file.get(), &info); }) != 0)
-        failWith(errno, shown);
-    if (!S_ISREG(info.st_mode))
-        failWith(typeError(info.st_mode), shown);
-    return file;
+    if (info.st_uid != ::geteuid())
+        return othersOwn;
+    if (info.st_mode & (S_IWGRP | S_IWOTH))
+        return othersMayWrite;
+    return 0;
 }
 
-// Whether the name leads to a regular file (false when nothing is there); anything else there
-// raises before it is ever opened.
-bool existsAsRegular(const QByteArray &name, const QString &shown, struct stat *info)
+int statOf(int fd, struct stat *info)
 {
-    if (retried([&] { return ::stat(name.constData(), info); }) != 0) {
-        if (errno == ENOENT)
-            return false;
-        failWith(errno, shown);
-    }
-    if (!S_ISREG(info->st_mode))
-        failWith(typeError(info->st_mode), shown);
-    return true;
+    return retried([&] { return ::fstat(fd, info); });
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
+int statAt(int folder, const QByteArray &name, struct stat *info)
 {
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
+    return retried([&] { return ::fstatat(folder, name.constData(), info, AT_SYMLINK_NOFOLLOW); });
+}
+
+bool writeAll(int fd, const std::string &bytes)
+{
+    const char *data = bytes.data();
+    size_t left = bytes.size();
     while (left > 0) {
-        const ssize_t done = retried([&] { return ::write(fd, data, size_t(left)); });
+        const ssize_t done = retried([&] { return ::write(fd, data, left); });
         if (done < 0)
             return false;
         data += done;
-        left -= done;
+        left -= size_t(done);
     }
     return true;
 }
 
-QByteArray readFrom(const Descriptor &file, const QString &shown)
+// The whole file, from where it was opened.
+bool readFrom(int fd, std::string &bytes)
 {
-    QByteArray bytes;
-    struct stat info;
-    if (::fstat(file.get(), &info) == 0 && info.st_size > 0)
-        bytes.reserve(qsizetype(info.st_size));
+    bytes.clear();
     char chunk[4096];
     for (;;) {
-        const ssize_t got = retried([&] { return ::read(file.get(), chunk, sizeof chunk); });
+        const ssize_t got = retried([&] { return ::read(fd, chunk, sizeof chunk); });
         if (got < 0)
-            failWith(errno, shown);
+            return false;
         if (got == 0)
-            break;
-        bytes.append(chunk, qsizetype(got));
+            return true;
+        bytes.append(chunk, size_t(got));
     }
-    return bytes;
 }
 
-// Takes away whatever lies under one of our own helper names (the temporary or the kept old
-// file): nothing of the record is in it, and left there it would stop every write.
-void clearHelperName(const QByteArray &name)
+// The mode the file is to have: a file system that keeps no permission bits passes only when the
+// file already has it.
+bool setMode(int fd, mode_t mode)
 {
+    if (retried([&] { return ::fchmod(fd, mode); }) == 0)
+        return true;
+    const int error = errno;
     struct stat info;
-    if (retried([&] { return ::lstat(name.constData(), &info); }) != 0) {
-        if (errno == ENOENT)
-            return;
-        failWith(errno, shownPath(name));
-    }
-    const auto removed = [&] {
-        return S_ISDIR(info.st_mode) ? ::rmdir(name.constData()) : ::unlink(name.constData());
-    };
-    if (retried(removed) != 0 && errno != ENOENT)
-        failWith(errno, shownPath(name));
+    if (statOf(fd, &info) == 0 && (info.st_mode & 07777) == mode)
+        return true;
+    errno = error;
+    return false;
 }
 
-// The one temporary file beside a record file, locked while it is written and until it is in
-// place. Its fixed name keeps a killed write from leaving more than one behind; the lock keeps
-// two games ending at once from writing it together. A waiter that gets the lock after the holder
-// renamed the file into place holds the live record, so it checks the name still leads to its
-// file and starts again if not. A leftover that is no regular file is taken away first.
-Descriptor lockedTemporary(const QByteArray &name, const QString &shownRecord)
+mode_t newFileMode()
 {
-    for (;;) {
-        struct stat named;
-        if (retried([&] { return ::lstat(name.constData(), &named); }) == 0
-            && !S_ISREG(named.st_mode))
-            clearHelperName(name);
-        // That the file cannot be made is the record's failure, as the player knows it; what it
-        // turns out to be, once made, is the temporary's.
-        Descriptor file(retried([&] {
-            return ::open(name.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | noWaiting, 0600);
-        }));
-        if (!file.isOpen())
-            failWith(errno, shownRecord);
-        if (retried([&] { return ::fstat(file.get(), &named); }) != 0)
-            failWith(errno, shownRecord);
-        if (!S_ISREG(named.st_mode))
-            failWith(typeError(named.st_mode), shownPath(name));
-        // Where the system has no locks, writing unlocked is still better than not writing.
-        retried([&] { return ::flock(file.get(), LOCK_EX); });
-        struct stat opened;
-        if (::fstat(file.get(), &opened) == 0 && ::lstat(name.constData(), &named) == 0
-            && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
-            return file;
-    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask & ~mode_t(S_IWGRP | S_IWOTH);
 }
 
-struct Target
+// One record file: the folder it lies in (a link's target's folder) and its name there, with the
+// temporary and the kept old file beside it.
+struct Place
 {
     QString shown; // the file as the player knows it
-    QByteArray file; // the file itself: a link's target
-    QByteArray temporary; // the new content, beside it
-    QByteArray kept; // a second name for the old file while the files are replaced
-    QByteArray directory;
-    bool existed = false;
+    QString shownFolder;
+    Descriptor folder;
+    QByteArray base;
     mode_t mode = 0;
-    Descriptor written; // the temporary, locked
-    bool inPlace = false; // renamed: the temporary's name may already be another writer's
+    Descriptor temporary; // locked while held
     bool keptMade = false;
     dev_t keptDevice = 0;
     ino_t keptInode = 0;
 };
 
-// The names that belong to a record file. Where the file cannot be resolved, its own name serves,
-// and resolved says why (0 when it was).
-Target namesOf(const QString &path, int *resolved = nullptr)
+QByteArray folderPart(const QByteArray &path)
 {
-    Target target;
-    target.shown = shownPath(path);
-    target.file = QFile::encodeName(path);
-    // realpath reads each link on the way, and a signal may interrupt any of those reads.
-    char *real = nullptr;
-    do
-        real = ::realpath(target.file.constData(), nullptr);
-    while (!real && errno == EINTR);
-    if (resolved)
-        *resolved = real ? 0 : errno;
-    if (real) {
-        target.file = real;
-        std::free(real);
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : path.left(slash + 1);
+}
+
+QByteArray basePart(const QByteArray &path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+class UnixFiles final : public RecordPolicy::Files
+{
+public:
+    explicit UnixFiles(const QStringList &paths) : m_places(size_t(paths.size())), m_paths(paths)
+    {
+        for (size_t i = 0; i < m_places.size(); ++i)
+            m_places[i].shown = shownPath(paths[qsizetype(i)]);
     }
-    const qsizetype slash = target.file.lastIndexOf('/');
-    target.directory = slash < 0 ? QByteArray(".") : target.file.left(slash + 1);
-    target.temporary = target.file + ".new";
-    target.kept = target.file + ".old";
-    return target;
-}
 
-Target resolve(const QString &path)
-{
-    const QString shown = shownPath(path);
-    struct stat info;
-    if (!existsAsRegular(QFile::encodeName(path), shown, &info)) {
-        Target target = namesOf(path);
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        target.mode = 0666 & ~mask;
-        return target;
+    std::size_t count() const override { return m_places.size(); }
+    Place &place(std::size_t file) { return m_places[file]; }
+
+    QString shown(std::size_t file, Name name) const
+    {
+        const Place &place = m_places[file];
+        switch (name) {
+        case Name::Record:
+            break;
+        case Name::Folder:
+            return place.shownFolder;
+        case Name::Temporary:
+        case Name::Kept:
+            return shownPath(place.shownFolder + u'/' + QFile::decodeName(nameOf(place, name)));
+        }
+        return place.shown;
     }
-    // A link stays a link: its target gets the new content.
-    int resolved = 0;
-    Target target = namesOf(path, &resolved);
-    if (resolved)
-        failWith(resolved, shown);
-    // Renaming needs only the directory's permission, so a file made read-only would otherwise
-    // be replaced behind its owner's back.
-    if (retried([&] { return ::faccessat(AT_FDCWD, target.file.constData(), W_OK, AT_EACCESS); })
-        != 0)
-        failWith(errno, shown);
-    target.existed = true;
-    target.mode = info.st_mode & 07777;
-    return target;
-}
 
-// The new file gets the old one's mode; a file system that keeps no permission bits passes only
-// when the file already has that mode.
-void setMode(int fd, mode_t mode, const QString &shown)
-{
-    if (retried([&] { return ::fchmod(fd, mode); }) == 0)
-        return;
-    const int error = errno;
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || (info.st_mode & 07777) != mode)
-        failWith(error, shown);
-}
-
-void writeTemporary(Target &target, const QByteArray &bytes)
-{
-    const int fd = target.written.get();
-    if (retried([&] { return ::ftruncate(fd, 0); }) != 0 || !writeAll(fd, bytes))
-        failWith(errno, target.shown);
-    setMode(fd, target.mode, target.shown);
-    if (retried([&] { return ::fsync(fd); }) != 0)
-        failWith(errno, target.shown);
-}
-
-bool sameFile(const QByteArray &one, const QByteArray &other)
-{
-    struct stat a, b;
-    return ::lstat(one.constData(), &a) == 0 && ::lstat(other.constData(), &b) == 0
-            && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// A second name for the old file, to put it back should a later file fail or the program be
-// stopped before the last file is in place. A hard link keeps the very file, owner and all; a
-// file system without hard links gets a copy.
-void keepOld(Target &target)
-{
-    clearHelperName(target.kept);
-    if (retried([&] { return ::link(target.file.constData(), target.kept.constData()); }) != 0) {
-        if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)
-            failWith(errno, target.shown);
-        const QByteArray old
-                = readFrom(openRegular(target.file, target.shown, O_RDONLY), target.shown);
-        Descriptor copy = openRegular(target.kept, shownPath(target.kept),
-                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-        target.keptMade = true;
-        if (!writeAll(copy.get(), old))
-            failWith(errno, shownPath(target.kept));
-        setMode(copy.get(), target.mode, shownPath(target.kept));
-        if (retried([&] { return ::fsync(copy.get()); }) != 0)
-            failWith(errno, shownPath(target.kept));
-    }
-    target.keptMade = true;
-    struct stat info;
-    if (::lstat(target.kept.constData(), &info) == 0) {
-        target.keptDevice = info.st_dev;
-        target.keptInode = info.st_ino;
-    }
-}
-
-// Puts the old file back: a new one goes again when there was none.
-int undo(const Target &target)
-{
-    const int result = retried([&] {
-        return target.existed ? ::rename(target.kept.constData(), target.file.constData())
-                              : ::unlink(target.file.constData());
-    });
-    return result == 0 ? 0 : errno;
-}
-
-void removeHelpers(std::vector<Target> &targets)
-{
-    for (Target &target : targets) {
-        if (target.written.isOpen() && !target.inPlace)
-            ::unlink(target.temporary.constData());
-        // Only our own: a writer that came after us may have made its own already.
+    Failure locate(std::size_t file, bool writing, bool &exists) override
+    {
+        Place &place = m_places[file];
+        const QByteArray path = QFile::encodeName(m_paths[qsizetype(file)]);
+        const QByteArray folder = folderPart(path);
+        place.base = basePart(path);
+        place.shownFolder = shownPath(folder);
+        // That the folder cannot be reached is the record's failure, as the player knows it.
+        if (Failure failed = openFolder(file, folder, Name::Record))
+            return failed;
         struct stat info;
-        if (target.keptMade && ::lstat(target.kept.constData(), &info) == 0
-            && info.st_dev == target.keptDevice && info.st_ino == target.keptInode)
-            ::unlink(target.kept.constData());
-        target.keptMade = false;
+        if (statAt(place.folder.get(), place.base, &info) != 0) {
+            if (errno != ENOENT)
+                return failure(errno, file);
+            exists = false;
+            place.mode = newFileMode();
+            return {};
+        }
+        if (S_ISLNK(info.st_mode)) {
+            if (Failure failed = follow(file, path, info))
+                return failed;
+        }
+        if (!S_ISREG(info.st_mode))
+            return failure(typeError(info.st_mode), file);
+        if (const int owner = ownership(info))
+            return failure(owner, file);
+        // Renaming needs only the folder's permission, so a file made read-only would otherwise
+        // be replaced behind its owner's back.
+        if (writing && retried([&] {
+                           return ::faccessat(place.folder.get(), place.base.constData(), W_OK,
+                                              AT_EACCESS);
+                       }) != 0)
+            return failure(errno, file);
+        exists = true;
+        place.mode = info.st_mode & 07777;
+        return {};
     }
-}
 
-// What a write that was stopped before it ended left: every file has its kept old name until the
-// last file is in place. While the last one still is the kept old file, the write never
-// finished, and the files replaced before it go back; once it is new, the write did finish.
-// Either way the kept names go. The caller holds the temporaries' locks, so no write is under way.
-void settleLocked(const std::vector<Target> &targets)
-{
-    if (targets.size() < 2)
-        return;
-    bool all = true;
-    bool any = false;
-    for (const Target &target : targets) {
-        struct stat info;
-        const bool there = ::lstat(target.kept.constData(), &info) == 0;
-        all = all && there && S_ISREG(info.st_mode);
-        any = any || there;
+    Failure prepareDurability() override
+    {
+        // A folder that may not be read cannot be synced at all; its renames are then as safe as
+        // the system makes them.
+        for (std::size_t i = 0; i < m_places.size(); ++i) {
+            struct stat info;
+            if (statOf(m_places[i].folder.get(), &info) != 0)
+                return failure(errno, i, Name::Folder);
+            bool seen = false;
+            for (const Synced &synced : m_synced)
+                seen = seen || (synced.device == info.st_dev && synced.inode == info.st_ino);
+            if (seen)
+                continue;
+            Descriptor folder(retried([&] {
+                return ::openat(m_places[i].folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            }));
+            if (!folder.isOpen() && errno != EACCES)
+                return failure(errno, i, Name::Folder);
+            m_synced.push_back({std::move(folder), info.st_dev, info.st_ino, i});
+        }
+        return {};
     }
-    if (!any)
-        return;
-    const Target &last = targets.back();
-    if (all && sameFile(last.kept, last.file)) {
-        for (size_t i = 0; i + 1 < targets.size(); ++i) {
-            const Target &target = targets[i];
-            if (retried([&] { return ::rename(target.kept.constData(), target.file.constData()); })
-                != 0)
-                failWith(errno, target.shown);
+
+    // The one temporary beside a record file. Its fixed name keeps a killed write from leaving
+    // more than one behind. A waiter that gets the lock after the holder renamed the file into
+    // place holds the live record, so it checks the name still leads to its file and starts
+    // again if not. A leftover that is no regular file of ours is taken away first.
+    Failure lockTemporary(std::size_t file) override
+    {
+        Place &place = m_places[file];
+        const QByteArray name = nameOf(place, Name::Temporary);
+        const int folder = place.folder.get();
+        for (;;) {
+            struct stat named;
+            if (statAt(folder, name, &named) == 0) {
+                if (!S_ISREG(named.st_mode) || ownership(named) == othersOwn) {
+                    if (Failure failed = remove(file, Name::Temporary))
+                        return failed;
+                }
+            } else if (errno != ENOENT) {
+                return failure(errno, file, Name::Temporary);
+            }
+            // That the file cannot be made is the record's failure, as the player knows it; what
+            // it turns out to be, once made, is the temporary's.
+            Descriptor temporary(retried([&] {
+                return ::openat(folder, name.constData(),
+                                O_WRONLY | O_CREAT | O_NOFOLLOW | noWaiting, 0600);
+            }));
+            if (!temporary.isOpen())
+                return failure(errno, file);
+            struct stat opened;
+            if (statOf(temporary.get(), &opened) != 0)
+                return failure(errno, file);
+            if (!S_ISREG(opened.st_mode))
+                return failure(typeError(opened.st_mode), file, Name::Temporary);
+            // Where the system has no locks, writing unlocked is still better than not writing.
+            if (retried([&] { return ::flock(temporary.get(), LOCK_EX); }) != 0 && errno != ENOLCK
+                && errno != EOPNOTSUPP && errno != EINVAL)
+                return failure(errno, file, Name::Temporary);
+            if (statAt(folder, name, &named) != 0) {
+                if (errno != ENOENT)
+                    return failure(errno, file, Name::Temporary);
+                continue;
+            }
+            if (opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+                place.temporary = std::move(temporary);
+                return {};
+            }
         }
     }
-    for (const Target &target : targets)
-        clearHelperName(target.kept);
-}
+
+    Failure readRecord(std::size_t file, std::string &bytes) override
+    {
+        bool found = false;
+        return read(file, bytes, found);
+    }
+
+    // The bytes of the file; found is false when there is none.
+    Failure read(std::size_t file, std::string &bytes, bool &found)
+    {
+        const Place &place = m_places[file];
+        bytes.clear();
+        Descriptor opened(retried([&] {
+            return ::openat(place.folder.get(), place.base.constData(),
+                            O_RDONLY | O_NOFOLLOW | noWaiting);
+        }));
+        found = opened.isOpen();
+        if (!found)
+            return errno == ENOENT ? Failure() : failure(errno, file);
+        if (Failure failed = checkOpened(file, opened.get()))
+            return failed;
+        if (!readFrom(opened.get(), bytes))
+            return failure(errno, file);
+        return {};
+    }
+
+    // Creates the file empty when it is missing; an existing one must open for appending.
+    Failure create(std::size_t file)
+    {
+        const Place &place = m_places[file];
+        Descriptor opened(retried([&] {
+            return ::openat(place.folder.get(), place.base.constData(),
+                            O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | noWaiting, place.mode);
+        }));
+        if (!opened.isOpen())
+            return failure(errno, file);
+        return checkOpened(file, opened.get());
+    }
+
+    Failure writeTemporary(std::size_t file, const std::string &bytes) override
+    {
+        Place &place = m_places[file];
+        const int fd = place.temporary.get();
+        if (retried([&] { return ::ftruncate(fd, 0); }) != 0 || !writeAll(fd, bytes)
+            || !setMode(fd, place.mode) || retried([&] { return ::fsync(fd); }) != 0)
+            return failure(errno, file);
+        return {};
+    }
+
+    Failure look(std::size_t file, Name name, Kind &kind) override
+    {
+        struct stat info;
+        if (statAt(m_places[file].folder.get(), nameOf(m_places[file], name), &info) != 0) {
+            if (errno != ENOENT)
+                return failure(errno, file, name);
+            kind = Kind::Missing;
+            return {};
+        }
+        kind = S_ISREG(info.st_mode) ? Kind::File : Kind::Other;
+        return {};
+    }
+
+    Failure keptIsRecord(std::size_t file, bool &same) override
+    {
+        same = false;
+        const Place &place = m_places[file];
+        struct stat kept, record;
+        if (statAt(place.folder.get(), nameOf(place, Name::Kept), &kept) != 0)
+            return errno == ENOENT ? Failure() : failure(errno, file, Name::Kept);
+        if (statAt(place.folder.get(), place.base, &record) != 0)
+            return errno == ENOENT ? Failure() : failure(errno, file);
+        same = kept.st_dev == record.st_dev && kept.st_ino == record.st_ino;
+        return {};
+    }
+
+    // A hard link keeps the very file, owner and all; a file system without hard links gets a
+    // copy.
+    Failure keepOld(std::size_t file) override
+    {
+        Place &place = m_places[file];
+        const int folder = place.folder.get();
+        const QByteArray kept = nameOf(place, Name::Kept);
+        if (Failure failed = remove(file, Name::Kept))
+            return failed;
+        if (retried([&] {
+                return ::linkat(folder, place.base.constData(), folder, kept.constData(), 0);
+            }) != 0) {
+            if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)
+                return failure(errno, file);
+            std::string old;
+            bool found = false;
+            if (Failure failed = read(file, old, found))
+                return failed;
+            Descriptor copy(retried([&] {
+                return ::openat(folder, kept.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | noWaiting, 0600);
+            }));
+            if (!copy.isOpen())
+                return failure(errno, file, Name::Kept);
+            place.keptMade = true;
+            if (!writeAll(copy.get(), old) || !setMode(copy.get(), place.mode)
+                || retried([&] { return ::fsync(copy.get()); }) != 0)
+                return failure(errno, file, Name::Kept);
+        }
+        place.keptMade = true;
+        struct stat info;
+        if (statAt(folder, kept, &info) != 0)
+            return failure(errno, file, Name::Kept);
+        place.keptDevice = info.st_dev;
+        place.keptInode = info.st_ino;
+        return {};
+    }
+
+    Failure move(std::size_t file, Name from, Name to) override
+    {
+        const Place &place = m_places[file];
+        const int folder = place.folder.get();
+        const QByteArray source = nameOf(place, from);
+        const QByteArray target = nameOf(place, to);
+        if (retried([&] {
+                return ::renameat(folder, source.constData(), folder, target.constData());
+            }) != 0)
+            return failure(errno, file, to);
+        return {};
+    }
+
+    Failure remove(std::size_t file, Name name) override
+    {
+        const int folder = m_places[file].folder.get();
+        const QByteArray removed = nameOf(m_places[file], name);
+        struct stat info;
+        if (statAt(folder, removed, &info) != 0)
+            return errno == ENOENT ? Failure() : failure(errno, file, name);
+        const int flags = S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0;
+        if (retried([&] { return ::unlinkat(folder, removed.constData(), flags); }) != 0
+            && errno != ENOENT)
+            return failure(errno, file, name);
+        return {};
+    }
+
+    Failure removeKept(std::size_t file) override
+    {
+        Place &place = m_places[file];
+        if (!place.keptMade)
+            return {};
+        place.keptMade = false;
+        const QByteArray kept = nameOf(place, Name::Kept);
+        struct stat info;
+        if (statAt(place.folder.get(), kept, &info) != 0)
+            return errno == ENOENT ? Failure() : failure(errno, file, Name::Kept);
+        if (info.st_dev != place.keptDevice || info.st_ino != place.keptInode)
+            return {};
+        if (retried([&] { return ::unlinkat(place.folder.get(), kept.constData(), 0); }) != 0
+            && errno != ENOENT)
+            return failure(errno, file, Name::Kept);
+        return {};
+    }
+
+    Failure release(std::size_t file, bool removeIt) override
+    {
+        Place &place = m_places[file];
+        Failure failed;
+        // Still locked: the name leads to our own file.
+        if (removeIt) {
+            const QByteArray name = nameOf(place, Name::Temporary);
+            if (retried([&] { return ::unlinkat(place.folder.get(), name.constData(), 0); }) != 0
+                && errno != ENOENT)
+                failed = failure(errno, file, Name::Temporary);
+        }
+        place.temporary.close();
+        return failed;
+    }
+
+    Failure makeDurable() override
+    {
+        for (const Synced &synced : m_synced) {
+            if (!synced.folder.isOpen())
+                continue;
+            const int fd = synced.folder.get();
+            // Some file systems cannot sync a folder at all.
+            if (retried([fd] { return ::fsync(fd); }) != 0 && errno != EINVAL)
+                return failure(errno, synced.file, Name::Folder);
+        }
+        return {};
+    }
+
+    Failure notOurs(std::size_t file, Name name) override
+    {
+        struct stat info;
+        if (statAt(m_places[file].folder.get(), nameOf(m_places[file], name), &info) != 0)
+            return failure(errno, file, name);
+        return failure(typeError(info.st_mode), file, name);
+    }
+
+    [[noreturn]] void raise(const Failure &failed) const
+    {
+        QString detail = line(failed);
+        for (const Failure &also : failed.also)
+            detail += u'\n' + line(also);
+        throw RuntimeError(numberOf(failed.code), detail);
+    }
+
+    void raiseOn(const Failure &failed) const
+    {
+        if (failed)
+            raise(failed);
+    }
+
+private:
+    struct Synced
+    {
+        Descriptor folder;
+        dev_t device;
+        ino_t inode;
+        std::size_t file;
+    };
+
+    static QByteArray nameOf(const Place &place, Name name)
+    {
+        switch (name) {
+        case Name::Temporary:
+            return place.base + ".new";
+        case Name::Kept:
+            return place.base + ".old";
+        case Name::Folder:
+            return QByteArray(".");
+        case Name::Record:
+            break;
+        }
+        return place.base;
+    }
+
+    static Failure failure(long code, std::size_t file, Name name = Name::Record)
+    {
+        Failure failed;
+        failed.code = code;
+        failed.file = file;
+        failed.name = name;
+        return failed;
+    }
+
+    QString line(const Failure &failed) const
+    {
+        return shown(failed.file, failed.name) + QStringLiteral(": ") + reasonOf(failed.code);
+    }
+
+    Failure openFolder(std::size_t file, const QByteArray &folder, Name blamed)
+    {
+        Place &place = m_places[file];
+        place.folder = Descriptor(retried([&] { return ::open(folder.constData(), folderFlags); }));
+        if (!place.folder.isOpen())
+            return failure(errno, file, blamed);
+        struct stat info;
+        if (statOf(place.folder.get(), &info) != 0)
+            return failure(errno, file, blamed);
+        if (const int owner = ownership(info))
+            return failure(owner, file, Name::Folder);
+        return {};
+    }
+
+    // A link at the record's name is followed only to a regular file of the player's in a folder
+    // of the player's, which no one else may write either; from there on, that folder and name
+    // are the file's. A link that leads nowhere is refused: creating its target would make a
+    // file outside the record folder.
+    Failure follow(std::size_t file, const QByteArray &path, struct stat &info)
+    {
+        Place &place = m_places[file];
+        char *real = nullptr;
+        // realpath reads each link on the way, and a signal may interrupt any of those reads.
+        do
+            real = ::realpath(path.constData(), nullptr);
+        while (!real && errno == EINTR);
+        if (!real)
+            return failure(errno, file);
+        const QByteArray target(real);
+        std::free(real);
+        // What it is comes first: a link to a device is no record, whoever owns the device.
+        if (statAt(AT_FDCWD, target, &info) != 0)
+            return failure(errno, file);
+        if (!S_ISREG(info.st_mode))
+            return failure(typeError(info.st_mode), file);
+        place.base = basePart(target);
+        place.shownFolder = shownPath(folderPart(target));
+        if (Failure failed = openFolder(file, folderPart(target), Name::Record))
+            return failed;
+        if (statAt(place.folder.get(), place.base, &info) != 0)
+            return failure(errno, file);
+        return {};
+    }
+
+    // What was opened by name is checked again, in case it changed in between.
+    Failure checkOpened(std::size_t file, int fd)
+    {
+        struct stat info;
+        if (statOf(fd, &info) != 0)
+            return failure(errno, file);
+        if (!S_ISREG(info.st_mode))
+            return failure(typeError(info.st_mode), file);
+        if (const int owner = ownership(info))
+            return failure(owner, file);
+        return {};
+    }
+
+    std::vector<Place> m_places;
+    QStringList m_paths;
+    std::vector<Synced> m_synced;
+};
 
 } // namespace
 
@@ -407,115 +678,55 @@ namespace RecordFile {
 
 QByteArray readAll(const QString &path)
 {
-    const QString shown = shownPath(path);
-    const QByteArray name = QFile::encodeName(path);
-    struct stat info;
-    if (!existsAsRegular(name, shown, &info))
-        failWith(ENOENT, shown);
-    return readFrom(openRegular(name, shown, O_RDONLY), shown);
+    UnixFiles files({path});
+    bool exists = false;
+    files.raiseOn(files.locate(0, false, exists));
+    std::string bytes;
+    bool found = false;
+    files.raiseOn(files.read(0, bytes, found));
+    if (!found) {
+        Failure missing;
+        missing.code = ENOENT;
+        files.raise(missing);
+    }
+    return QByteArray(bytes.data(), qsizetype(bytes.size()));
 }
 
 void createIfMissing(const QString &path)
 {
-    const QString shown = shownPath(path);
-    const QByteArray name = QFile::encodeName(path);
-    struct stat info;
-    existsAsRegular(name, shown, &info);
-    openRegular(name, shown, O_WRONLY | O_APPEND | O_CREAT, 0666);
+    UnixFiles files({path});
+    bool exists = false;
+    files.raiseOn(files.locate(0, false, exists));
+    files.raiseOn(files.create(0));
 }
 
-void replaceWhole(const QList<Replacement> &files)
+bool replaceWhole(const QList<Replacement> &files, const StillWanted &stillWanted)
 {
-    std::vector<Target> targets;
-    // Folders to sync once the files are in place. Opened beforehand, so that a failure there
-    // leaves the old files; a folder that may not be read cannot be synced at all, and its
-    // renames are then as safe as the system makes them.
-    std::vector<std::pair<Descriptor, QString>> directories;
-    try {
-        for (const Replacement &file : files)
-            targets.push_back(resolve(file.path));
-        for (size_t i = 0; i < targets.size(); ++i) {
-            const Target &target = targets[i];
-            const auto sameFolder
-                    = [&](const Target &other) { return other.directory == target.directory; };
-            if (std::any_of(targets.begin(), targets.begin() + qsizetype(i), sameFolder))
-                continue;
-            Descriptor directory(retried([&] {
-                return ::open(target.directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            }));
-            if (directory.isOpen())
-                directories.emplace_back(std::move(directory), target.shown);
-            else if (errno != EACCES)
-                failWith(errno, target.shown);
-        }
-        for (Target &target : targets)
-            target.written = lockedTemporary(target.temporary, target.shown);
-        settleLocked(targets);
-        for (qsizetype i = 0; i < files.size(); ++i)
-            writeTemporary(targets[size_t(i)], files[i].bytes);
-        if (targets.size() > 1) {
-            for (Target &target : targets) {
-                if (target.existed)
-                    keepOld(target);
-            }
-        }
-    } catch (const RuntimeError &) {
-        removeHelpers(targets);
-        throw;
+    QStringList paths;
+    std::vector<std::string> bytes;
+    for (const Replacement &file : files) {
+        paths.append(file.path);
+        bytes.push_back(file.bytes.toStdString());
     }
-
-    // Nothing but the renames from here to the last file in place.
-    for (size_t i = 0; i < targets.size(); ++i) {
-        Target &target = targets[i];
-        if (retried([&] { return ::rename(target.temporary.constData(), target.file.constData()); })
-            == 0) {
-            target.inPlace = true;
-            continue;
-        }
-        const int error = errno;
-        QString detail = target.shown + QStringLiteral(": ") + reasonOf(error);
-        for (size_t j = i; j-- > 0;) {
-            if (const int undoError = undo(targets[j]))
-                detail += u'\n' + targets[j].shown + QStringLiteral(": ") + reasonOf(undoError);
-            else
-                targets[j].keptMade = false;
-        }
-        removeHelpers(targets);
-        throw RuntimeError(numberOf(error), detail);
+    UnixFiles unixFiles(paths);
+    RecordPolicy::StillWanted asked;
+    if (stillWanted) {
+        asked = [&stillWanted](const std::vector<std::string> &now) {
+            QList<QByteArray> contents;
+            for (const std::string &content : now)
+                contents.append(QByteArray(content.data(), qsizetype(content.size())));
+            return stillWanted(contents);
+        };
     }
-
-    // The new files are in place; the kept old ones are no longer needed (one left behind is
-    // cleared at the next write or start). The temporaries stay locked until then.
-    removeHelpers(targets);
-    for (const auto &folder : directories) {
-        // Some file systems cannot sync a folder at all.
-        const int fd = folder.first.get();
-        if (retried([fd] { return ::fsync(fd); }) != 0 && errno != EINVAL)
-            failWith(errno, folder.second);
-    }
+    bool written = false;
+    unixFiles.raiseOn(RecordPolicy::replaceWhole(unixFiles, bytes, asked, written));
+    return written;
 }
 
 void settle(const QStringList &paths)
 {
-    std::vector<Target> targets;
-    for (const QString &path : paths)
-        targets.push_back(namesOf(path));
-    // The common case costs a look at each kept name, and no lock.
-    const auto kept = [](const Target &target) {
-        struct stat info;
-        return ::lstat(target.kept.constData(), &info) == 0;
-    };
-    if (targets.size() < 2 || std::none_of(targets.begin(), targets.end(), kept))
-        return;
-    try {
-        for (Target &target : targets)
-            target.written = lockedTemporary(target.temporary, target.shown);
-        settleLocked(targets);
-    } catch (const RuntimeError &) {
-        removeHelpers(targets);
-        throw;
-    }
-    removeHelpers(targets);
+    UnixFiles files(paths);
+    files.raiseOn(RecordPolicy::settle(files));
 }
 
 } // namespace RecordFile

@@ -69,12 +69,23 @@ void createIfMissing(const QString &path)
     raiseOn(WinRecord::createIfMissing(windowsPath(path)));
 }
 
-void replaceWhole(const QList<Replacement> &files)
+bool replaceWhole(const QList<Replacement> &files, const StillWanted &stillWanted)
 {
     std::vector<WinRecord::Replacement> replacements;
     for (const Replacement &file : files)
         replacements.push_back({windowsPath(file.path), file.bytes.toStdString()});
-    raiseOn(WinRecord::replaceWhole(replacements));
+    RecordPolicy::StillWanted asked;
+    if (stillWanted) {
+        asked = [&stillWanted](const std::vector<std::string> &now) {
+            QList<QByteArray> contents;
+            for (const std::string &content : now)
+                contents.append(QByteArray(content.data(), qsizetype(content.size())));
+            return stillWanted(contents);
+        };
+    }
+    bool written = false;
+    raiseOn(WinRecord::replaceWhole(replacements, asked, written));
+    return written;
 }
 
 void settle(const QStringList &paths)

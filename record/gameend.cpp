@@ -6,7 +6,6 @@ bool saveRecordIfBeaten(const FinishedGame &game)
 {
     if (!beatsRecord(game.recordText, game.scoreText))
         return false;
-    writeRecordPair(scoreFilePath(game.recordDir), game.scoreText, nameFilePath(game.recordDir),
-                    game.playerName);
-    return true;
+    return writeRecordPairIfBeaten(scoreFilePath(game.recordDir), game.scoreText,
+                                   nameFilePath(game.recordDir), game.playerName);
 }

@@ -12,7 +12,8 @@ struct FinishedGame
 };
 
 // The record check of the game end: only a score strictly better than the record is stored,
-// score file and name file together. True when it was stored, and the player is to be
-// congratulated. A pair that cannot be written raises RuntimeError; the files are then the old
+// score file and name file together, and only if it still beats the record on disk when the
+// write holds its lock (two games may end at once). True when it was stored, and the player is to
+// be congratulated. A pair that cannot be written raises RuntimeError; the files are then the old
 // pair or, when only making it durable failed, the new one.
 bool saveRecordIfBeaten(const FinishedGame &game);

@@ -25,6 +25,13 @@ QByteArray lineOf(const QString &testo)
     return testo.toLocal8Bit() + "\r\n";
 }
 
+QString textOf(const QByteArray &bytes)
+{
+    // Every byte is content, a byte order mark at the start included.
+    QStringDecoder decoder(QStringDecoder::System, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
 } // namespace
 
 QString GetSystemDir(Platform &platform)
@@ -42,9 +49,7 @@ void Creafiletxt(const QString &nomefile)
 
 QString Leggifiletxt(const QString &nomefile)
 {
-    // Every byte is content, a byte order mark at the start included.
-    QStringDecoder decoder(QStringDecoder::System, QStringDecoder::Flag::ConvertInitialBom);
-    return decoder.decode(RecordFile::readAll(nomefile));
+    return textOf(RecordFile::readAll(nomefile));
 }
 
 void Scrivifiletxt(const QString &nomefile, const QString &testo)
@@ -58,9 +63,22 @@ void writeRecordPair(const QString &scoreFile, const QString &score, const QStri
     RecordFile::replaceWhole({{scoreFile, lineOf(score)}, {nameFile, lineOf(name)}});
 }
 
+bool writeRecordPairIfBeaten(const QString &scoreFile, const QString &score,
+                             const QString &nameFile, const QString &name)
+{
+    return RecordFile::replaceWhole(
+            {{scoreFile, lineOf(score)}, {nameFile, lineOf(name)}},
+            [&score](const QList<QByteArray> &now) { return beatsRecord(textOf(now[0]), score); });
+}
+
 void settleRecordPair(const QString &scoreFile, const QString &nameFile)
 {
-    RecordFile::settle({scoreFile, nameFile});
+    try {
+        RecordFile::settle({scoreFile, nameFile});
+    } catch (const RuntimeError &error) {
+        // Everything stays for the next start to put right; this one shows the files as they are.
+        qWarning("%s", qPrintable(error.detail()));
+    }
 }
 
 QString scoreFilePath(const QString &recordDir)

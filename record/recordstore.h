@@ -23,8 +23,14 @@ void Scrivifiletxt(const QString &nomefile, const QString &testo);
 // settleRecordPair has seen it.
 void writeRecordPair(const QString &scoreFile, const QString &score, const QString &nameFile,
                      const QString &name);
+// writeRecordPair for a new record: written only when score still beats the record that the
+// score file holds under the write's lock, which another game may have raised since start-up.
+// True when it was written.
+bool writeRecordPairIfBeaten(const QString &scoreFile, const QString &score,
+                             const QString &nameFile, const QString &name);
 // Puts the pair back together when a program was stopped in the middle of writing it; start-up
-// calls it before it reads the files.
+// calls it before it reads the files. When that fails, it is told on stderr and everything is left
+// for the next start: this one goes on with the files as they are.
 void settleRecordPair(const QString &scoreFile, const QString &nameFile);
 
 // recordDir + separator + file name, as start-up and the game end build the paths: the record

@@ -5,10 +5,19 @@
 //   recordwriter --once RECORDDIR SCORE NAME
 //                                        writes one pair and ends: 0 when it was written, 1 with
 //                                        the error box's message on stderr when not
+//   recordwriter --beat RECORDDIR RECORD SCORE NAME
+//                                        ends a game as the game end does, RECORD being the
+//                                        record that its start showed: 0 when the new record was
+//                                        written (the player congratulated), 3 when it was not,
+//                                        1 with the error box's message
+//   recordwriter --start RECORDDIR       starts as start-up does (puts a stopped write right,
+//                                        makes sure of both files, reads them) and prints the
+//                                        two texts it shows, percent-encoded, on one line
 //
 // tst_recordstore kills it at random moments, and stops or fails each of its system calls in
 // turn, and then looks at what the files hold.
 
+#include "record/gameend.h"
 #include "record/recordstore.h"
 #include "rules/runtimeerror.h"
 
@@ -30,14 +39,41 @@ void writePair(const QString &dir, const QString &score, const QString &name)
 
 } // namespace
 
+void printShown(const QString &text)
+{
+    std::fputs(text.toUtf8().toPercentEncoding().constData(), stdout);
+}
+
 int main(int argc, char **argv)
 {
-    const bool once = argc == 5 && std::strcmp(argv[1], "--once") == 0;
-    if (argc != 2 && !once) {
-        std::fprintf(stderr, "usage: recordwriter RECORDDIR | --once RECORDDIR SCORE NAME\n");
+    const auto is = [&](const char *mode, int count) {
+        return argc == count && std::strcmp(argv[1], mode) == 0;
+    };
+    const bool once = is("--once", 5);
+    const bool beat = is("--beat", 6);
+    const bool start = is("--start", 3);
+    if (argc != 2 && !once && !beat && !start) {
+        std::fprintf(stderr, "usage: recordwriter RECORDDIR | --once RECORDDIR SCORE NAME"
+                             " | --beat RECORDDIR RECORD SCORE NAME | --start RECORDDIR\n");
         return 2;
     }
     try {
+        if (start) {
+            const QString dir = recordDirOf(argv[2]);
+            settleRecordPair(scoreFilePath(dir), nameFilePath(dir));
+            Creafiletxt(scoreFilePath(dir));
+            Creafiletxt(nameFilePath(dir));
+            printShown(Leggifiletxt(scoreFilePath(dir)));
+            std::fputs(" ", stdout);
+            printShown(Leggifiletxt(nameFilePath(dir)));
+            std::fputs("\n", stdout);
+            return 0;
+        }
+        if (beat) {
+            const FinishedGame game{QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]),
+                                    QString::fromLocal8Bit(argv[5]), recordDirOf(argv[2])};
+            return saveRecordIfBeaten(game) ? 0 : 3;
+        }
         if (once) {
             writePair(recordDirOf(argv[2]), QString::fromLocal8Bit(argv[3]),
                       QString::fromLocal8Bit(argv[4]));

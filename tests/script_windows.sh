@@ -6,7 +6,8 @@
 # 1. Cross-compiles the Win32 core (platform/winapi_win.cpp) and its test program
 #    (tests/win/wincore_test.cpp) with MinGW-w64, the game's warnings as errors, into
 #    <build dir>/tests/win/wincore_test.exe, which also runs as it is on a real Windows; and the
-#    same for the record file core (platform/recordcore_win.cpp, tests/win/recordcore_test.cpp).
+#    same for the record file core (platform/recordcore_win.cpp over platform/recordpolicy.cpp,
+#    tests/win/recordcore_test.cpp).
 # 2. Checks the syntax of the Qt wrappers (platform/wave_win.cpp, platform/recorddir_win.cpp,
 #    platform/recordfile_win.cpp, and platform/realplatform.cpp, whose courier plays the cues
 #    under the window's guard) with the same compiler and the Linux Qt headers: there is no Qt
@@ -67,7 +68,8 @@ exe=$build/tests/win/wincore_test.exe
 note "compiled $exe"
 records_exe=$build/tests/win/recordcore_test.exe
 "$compiler" -std=c++20 -static -O2 "${warnings[@]}" -I"$source_dir" \
-    "$source_dir/platform/recordcore_win.cpp" "$source_dir/tests/win/recordcore_test.cpp" \
+    "$source_dir/platform/recordcore_win.cpp" "$source_dir/platform/recordpolicy.cpp" \
+    "$source_dir/tests/win/recordcore_test.cpp" \
     -o "$records_exe" || fail "the record file core or its test does not compile with $compiler"
 note "compiled $records_exe"
 

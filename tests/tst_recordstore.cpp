@@ -198,9 +198,37 @@ bool plantOldPair(const QString &dir)
             && setMode(dir + QStringLiteral("/ntavrec2.txt"), oldMode);
 }
 
-int runWriter(const QString &dir, const QStringList &strace, const QString &log,
-              const QString &score = QStringLiteral("8"),
-              const QString &name = QStringLiteral("Anna"));
+// Runs the writer once with the given arguments, under strace with the given strace arguments when
+// there are any. The trace goes to log, what the writer prints to out; the exit code is the
+// writer's (137 when it was killed).
+int runTool(const QStringList &arguments, const QStringList &strace = {}, const QString &log = {},
+            QByteArray *out = nullptr)
+{
+    QProcess process;
+    if (strace.isEmpty())
+        process.start(RECORDWRITER_PATH, arguments);
+    else
+        process.start(QStringLiteral("strace"),
+                      QStringList{QStringLiteral("-o"), log} + strace
+                              + QStringList{RECORDWRITER_PATH} + arguments);
+    if (!process.waitForFinished(60000))
+        return -1;
+    if (out)
+        *out = process.readAllStandardOutput();
+    // strace ends itself with the signal that killed the writer.
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : 137;
+}
+
+QStringList writePairOf(const QString &dir, const QString &score = QStringLiteral("8"),
+                        const QString &name = QStringLiteral("Anna"))
+{
+    return {QStringLiteral("--once"), dir, score, name};
+}
+
+QStringList startOf(const QString &dir)
+{
+    return {QStringLiteral("--start"), dir};
+}
 
 // The files as a write of 5 and "Bea" over the old pair leaves them when it is killed between
 // its two renames: the new score beside the old name, the rest in our helper files.
@@ -209,42 +237,31 @@ const QByteArray stoppedScore = "5\r\n";
 bool plantStoppedWrite(const QString &dir, const QString &log)
 {
     return plantOldPair(dir)
-            && runWriter(dir,
-                         {QStringLiteral("-e"), QStringLiteral("trace=rename"),
-                          QStringLiteral("-e"),
-                          QStringLiteral("inject=rename:signal=SIGKILL:when=2")},
-                         log, QStringLiteral("5"), QStringLiteral("Bea"))
+            && runTool(writePairOf(dir, QStringLiteral("5"), QStringLiteral("Bea")),
+                       {QStringLiteral("-e"), QStringLiteral("trace=renameat"),
+                        QStringLiteral("-e"),
+                        QStringLiteral("inject=renameat:signal=SIGKILL:when=2")},
+                       log)
             == 137
             && bytesOf(dir + QStringLiteral("/tavrec2.txt")) == stoppedScore
             && bytesOf(dir + QStringLiteral("/ntavrec2.txt")) == oldName;
 }
 
-// Runs the writer once, under strace with the given arguments when there are any. The trace goes
-// to log; the exit code is the writer's (137 when it was killed).
-int runWriter(const QString &dir, const QStringList &strace, const QString &log,
-              const QString &score, const QString &name)
+// What start-up shows of the pair: the two texts, as recordwriter --start prints them.
+QByteArray shownLine(const QByteArray &score, const QByteArray &name)
 {
-    QProcess process;
-    const QStringList writer{RECORDWRITER_PATH, QStringLiteral("--once"), dir, score, name};
-    if (strace.isEmpty())
-        process.start(writer.first(), writer.mid(1));
-    else
-        process.start(QStringLiteral("strace"),
-                      QStringList{QStringLiteral("-o"), log} + strace + writer);
-    if (!process.waitForFinished(60000))
-        return -1;
-    // strace ends itself with the signal that killed the writer.
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : 137;
+    return score.toPercentEncoding() + ' ' + name.toPercentEncoding() + '\n';
 }
 
 // Every call the writer makes on the record folder and its files, from a plain traced run over
-// the old pair, or over what a stopped write left.
-QList<TracedCall> callsOnRecords(const QString &dir, bool stopped, const QString &log)
+// the old pair, or over what a stopped write left; the run writes the pair, or starts as
+// start-up does.
+QList<TracedCall> callsOnRecords(const QString &dir, bool stopped, bool start, const QString &log)
 {
     QList<TracedCall> calls;
     if (!(stopped ? plantStoppedWrite(dir, log) : plantOldPair(dir))
-        || runWriter(dir, {QStringLiteral("-y"), QStringLiteral("-e"), QStringLiteral("trace=all")},
-                     log)
+        || runTool(start ? startOf(dir) : writePairOf(dir),
+                   {QStringLiteral("-y"), QStringLiteral("-e"), QStringLiteral("trace=all")}, log)
                 != 0)
         return calls;
     QFile trace(log);
@@ -703,6 +720,7 @@ void TestRecordStore::pairStaysWhole()
 void TestRecordStore::faultAtEveryCallLeavesWholePair_data()
 {
     QTest::addColumn<bool>("stopped");
+    QTest::addColumn<bool>("start"); // the call is start-up's, else the write's
     QTest::addColumn<QByteArray>("call");
     QTest::addColumn<int>("ordinal");
     QTest::addColumn<QByteArray>("fault");
@@ -717,22 +735,27 @@ void TestRecordStore::faultAtEveryCallLeavesWholePair_data()
         != 0)
         QSKIP("strace cannot trace here");
     QVERIFY(m_faultDir.isValid() && m_traces.isValid());
-    for (const bool stopped : {false, true}) {
-        const QList<TracedCall> calls
-                = callsOnRecords(m_faultDir.path(), stopped, m_traces.filePath("plain.strace"));
+    // The write over the old pair and over a stopped write, and the start that puts a stopped
+    // write right.
+    for (const auto &[stopped, start] : {std::pair{false, false}, {true, false}, {true, true}}) {
+        const QList<TracedCall> calls = callsOnRecords(m_faultDir.path(), stopped, start,
+                                                       m_traces.filePath("plain.strace"));
         QVERIFY2(calls.size() > 20, "a plain traced run found too few calls on the record files");
         qsizetype lastRename = -1;
         for (qsizetype i = 0; i < calls.size(); ++i) {
-            if (calls[i].name == "rename")
+            if (calls[i].name == "renameat" && !start)
                 lastRename = i;
         }
-        QVERIFY(lastRename >= 0);
+        QVERIFY(lastRename >= 0 || start);
         for (qsizetype i = 0; i < calls.size(); ++i) {
             const TracedCall &call = calls[i];
             for (const char *fault : {"SIGKILL", "EIO", "ENOSPC", "EACCES", "EROFS", "EINTR"})
-                QTest::addRow("%s%02d %s #%d, %s", stopped ? "after a stopped write, " : "",
+                QTest::addRow("%s%02d %s #%d, %s",
+                              start         ? "start after a stopped write, "
+                                      : stopped ? "after a stopped write, "
+                                                : "",
                               int(i + 1), call.name.constData(), call.ordinal, fault)
-                        << stopped << call.name << call.ordinal << QByteArray(fault)
+                        << stopped << start << call.name << call.ordinal << QByteArray(fault)
                         << (i == lastRename);
         }
     }
@@ -740,13 +763,16 @@ void TestRecordStore::faultAtEveryCallLeavesWholePair_data()
 
 // Each system call that writing the pair makes on the record folder, stopped by a kill or failed
 // with an error, in turn; over the old pair, and over what a write killed between its renames
-// left. After each the pair is the old one or the new one, each file whole, by the time the next
-// start reads it (a kill just before the last rename leaves the new score beside the old name,
-// which is the one call no two-file write can close; the start puts the old score back); and the
-// next write and read work and leave nothing behind.
+// left; and each call of the start that puts such a stopped write right. After each the pair is
+// the old one or the new one, each file whole, by the time the next start reads it (a kill just
+// before the last rename leaves the new score beside the old name, which is the one call no
+// two-file write can close; the start puts the old score back; a start whose repair failed shows
+// the files as they are and leaves the repair to the next); and the next write and read work and
+// leave nothing behind.
 void TestRecordStore::faultAtEveryCallLeavesWholePair()
 {
     QFETCH(bool, stopped);
+    QFETCH(bool, start);
     QFETCH(QByteArray, call);
     QFETCH(int, ordinal);
     QFETCH(QByteArray, fault);
@@ -765,10 +791,11 @@ void TestRecordStore::faultAtEveryCallLeavesWholePair()
                            kill ? QStringLiteral("signal") : QStringLiteral("error"),
                            QString::fromLatin1(fault))
                       .arg(ordinal);
-    const int exitCode = runWriter(dir,
-                                   {QStringLiteral("-e"), QStringLiteral("trace=") + call,
-                                    QStringLiteral("-e"), injection},
-                                   log);
+    QByteArray shown;
+    const int exitCode = runTool(start ? startOf(dir) : writePairOf(dir),
+                                 {QStringLiteral("-e"), QStringLiteral("trace=") + call,
+                                  QStringLiteral("-e"), injection},
+                                 log, &shown);
     const QByteArray trace = bytesOf(log);
     QVERIFY2(trace.contains(kill ? "killed by SIGKILL" : "(INJECTED)"), trace.constData());
 
@@ -776,39 +803,47 @@ void TestRecordStore::faultAtEveryCallLeavesWholePair()
     const Pair oldPair{oldScore, oldName};
     const Pair newPair{newScore, newName};
     const Pair onDisk{bytesOf(score), bytesOf(name)};
-    const QByteArray shown = (onDisk.first + " | " + onDisk.second).toPercentEncoding(" |");
-    QList<Pair> allowed{oldPair, newPair};
+    const QByteArray described = (onDisk.first + " | " + onDisk.second).toPercentEncoding(" |");
+    QList<Pair> allowed{oldPair};
+    if (!start)
+        allowed.append(newPair);
     if (stopped)
         allowed.append({stoppedScore, oldName});
     if (kill && lastRename)
         allowed.append({newScore, oldName});
-    // An interrupted call is made again, so it costs nothing.
-    if (exitCode == 0 || fault == "EINTR")
-        QVERIFY2(exitCode == 0 && !kill && onDisk == newPair, shown.constData());
-    else
+    if (start) {
+        // An interrupted call is made again; a start shows what the files hold, repaired or not.
+        if (fault == "EINTR")
+            QCOMPARE(shown, shownLine(oldScore, oldName));
+        if (exitCode == 0)
+            QVERIFY2(shown == shownLine(oldScore, oldName)
+                             || shown == shownLine(stoppedScore, oldName),
+                     shown.constData());
+        else
+            QCOMPARE(exitCode, kill ? 137 : 1);
+    } else if (exitCode == 0 || fault == "EINTR") {
+        QVERIFY2(exitCode == 0 && !kill && onDisk == newPair, described.constData());
+    } else {
         QCOMPARE(exitCode, kill ? 137 : 1);
+    }
+    QVERIFY2(allowed.contains(onDisk), described.constData());
     // New files have their final mode whatever failed, or they are not in place.
     QCOMPARE(modeOf(score), oldMode);
     QCOMPARE(modeOf(name), oldMode);
-    QVERIFY2(allowed.contains(onDisk), shown.constData());
     const QSet<QString> ours{"tavrec2.txt",      "ntavrec2.txt",    "tavrec2.txt.new",
                              "ntavrec2.txt.new", "tavrec2.txt.old", "ntavrec2.txt.old"};
     for (const QString &entry : entriesOf(dir))
         QVERIFY2(ours.contains(entry), qPrintable(entry));
 
-    // The next game starts as start-up does, and finds a whole pair: the new one only if it was
+    // The next game starts, as start-up does, and finds a whole pair: the new one only if it was
     // all in place.
-    const QString recordDir = dir + u'/';
     const Pair expected = onDisk == newPair ? newPair : oldPair;
-    settleRecordPair(scoreFilePath(recordDir), nameFilePath(recordDir));
-    Creafiletxt(scoreFilePath(recordDir));
-    Creafiletxt(nameFilePath(recordDir));
-    QCOMPARE(Leggifiletxt(scoreFilePath(recordDir)), QString::fromUtf8(expected.first));
-    QCOMPARE(Leggifiletxt(nameFilePath(recordDir)), QString::fromUtf8(expected.second));
+    QCOMPARE(runTool(startOf(dir), {}, {}, &shown), 0);
+    QCOMPARE(shown, shownLine(expected.first, expected.second));
     // And writes its own record over it.
-    QCOMPARE(runWriter(dir, {}, log, QStringLiteral("9"), QStringLiteral("Ada")), 0);
-    QCOMPARE(Leggifiletxt(scoreFilePath(recordDir)), QStringLiteral("9\r\n"));
-    QCOMPARE(Leggifiletxt(nameFilePath(recordDir)), QStringLiteral("Ada\r\n"));
+    QCOMPARE(runTool(writePairOf(dir, QStringLiteral("9"), QStringLiteral("Ada"))), 0);
+    QCOMPARE(bytesOf(score), QByteArray("9\r\n"));
+    QCOMPARE(bytesOf(name), QByteArray("Ada\r\n"));
     QCOMPARE(entriesOf(dir), QStringList({"ntavrec2.txt", "tavrec2.txt"}));
 }
 

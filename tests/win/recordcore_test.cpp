@@ -250,11 +250,65 @@ void stoppedWriteChecks(const fs::path &root)
               describe(result) + "; " + records.state());
     }
     {
+        // A stopped write whose repair cannot finish: everything stays for the next time.
+        const Records records(root, "repair blocked");
+        plantStoppedWrite(records, false);
+        fs::remove(records.folder / "ntavrec2.txt.old");
+        fs::create_directories(records.folder / "ntavrec2.txt.old");
+        putBytes(records.folder / "ntavrec2.txt.old" / "inside", "x");
+        WinRecord::Failure result
+                = WinRecord::settle({records.score.wstring(), records.name.wstring()});
+        check("a repair that cannot clear a full folder at a kept name names it",
+              result && result.path == (records.folder / "ntavrec2.txt.old").wstring(),
+              describe(result));
+        check("... and keeps the backup of the score",
+              bytesOf(records.folder / "tavrec2.txt.old") == "7\r\n", records.state());
+        std::string bytes;
+        result = WinRecord::readAll(records.name.wstring(), bytes);
+        check("... and the files still read", !result && bytes == "Ugo\r\n", describe(result));
+        result = records.writePair("9\r\n", "Ada\r\n");
+        check("... and only a write, that needs the name, stops there, naming it",
+              result && result.path == (records.folder / "ntavrec2.txt.old").wstring(),
+              describe(result));
+    }
+    {
         const Records records(root, "nothing stopped");
         const WinRecord::Failure result
                 = WinRecord::settle({records.score.wstring(), records.name.wstring()});
         check("settling a pair that was not stopped changes nothing",
               !result && records.isOld() && records.onlyThePair(), records.state());
+    }
+}
+
+// Two games ending at once: the second compares again with what the first left.
+void stillWantedChecks(const fs::path &root)
+{
+    {
+        const Records records(root, "not wanted");
+        std::vector<std::string> seen;
+        bool written = true;
+        const WinRecord::Failure result = WinRecord::replaceWhole(
+                {{records.score.wstring(), "8\r\n"}, {records.name.wstring(), "Anna\r\n"}},
+                [&](const std::vector<std::string> &now) {
+                    seen = now;
+                    return false;
+                },
+                written);
+        check("a write no longer wanted writes nothing",
+              !result && !written && records.isOld() && records.onlyThePair(),
+              describe(result) + "; " + records.state());
+        check("... and was asked with what the files hold",
+              seen == std::vector<std::string>{"7\r\n", "Ugo\r\n"});
+    }
+    {
+        const Records records(root, "still wanted");
+        bool written = false;
+        const WinRecord::Failure result = WinRecord::replaceWhole(
+                {{records.score.wstring(), "8\r\n"}, {records.name.wstring(), "Anna\r\n"}},
+                [](const std::vector<std::string> &) { return true; }, written);
+        check("a write still wanted is written",
+              !result && written && records.isNew() && records.onlyThePair(),
+              describe(result) + "; " + records.state());
     }
 }
 
@@ -273,6 +327,7 @@ int main()
         singleFileChecks(root);
         pairChecks(root);
         stoppedWriteChecks(root);
+        stillWantedChecks(root);
         fs::remove_all(root, error);
         if (error)
             std::printf("note: %s was left behind: %s\n", root.string().c_str(),
