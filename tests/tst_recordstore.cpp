@@ -17,10 +17,13 @@
 
 #include <functional>
 #include <optional>
+#include <tuple>
 
 #include <csignal>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -315,6 +318,13 @@ private slots:
     void faultAtEveryCallLeavesWholePair();
     void killedWriterLeavesWholeRecords();
     void twoWritersAtOnceLeaveWholeRecords();
+    void othersFilesAreRefused_data();
+    void othersFilesAreRefused();
+    void secondGameComparesUnderTheLock_data();
+    void secondGameComparesUnderTheLock();
+    void twoGamesEndingTogetherKeepTheHigherScore();
+    void fullFolderAtBackupNameStopsOnlyTheWrite();
+    void failedFolderSyncKeepsTheBoxAndTheNewPair();
 };
 
 void TestRecordStore::firstStartCreatesEmptyFiles()
@@ -931,6 +941,256 @@ void TestRecordStore::twoWritersAtOnceLeaveWholeRecords()
     QVERIFY(second.waitForFinished(10000));
     QVERIFY(reads > 0);
     QVERIFY(scores.contains(bytesOf(score)));
+}
+
+uid_t ownerOf(const QString &path)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return uid_t(-1);
+    return info.st_uid;
+}
+
+void TestRecordStore::othersFilesAreRefused_data()
+{
+    QTest::addColumn<bool>("asNobody"); // the player is nobody and the other account root
+    QTest::addColumn<QString>("plant");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("number"); // 0 when it works
+    QTest::addColumn<QString>("named"); // under the record folder "rec", or "elsewhere"
+
+    const QList<std::tuple<const char *, int, const char *>> plants{
+            {"folder of another account", 70, "rec"},
+            {"folder others may write", 70, "rec"},
+            {"score file of another account", 70, "rec/tavrec2.txt"},
+            {"score file others may write", 70, "rec/tavrec2.txt"},
+            {"link to another account's file", 70, "rec/tavrec2.txt"},
+            {"link into another account's folder", 70, "elsewhere"},
+            {"link that leads nowhere", 53, "rec/tavrec2.txt"},
+            {"link to a file of the player's own", 0, ""},
+    };
+    for (const bool asNobody : {false, true}) {
+        for (const auto &[plantName, number, named] : plants) {
+            for (const char *operation : {"create", "read", "write pair"})
+                QTest::addRow("%s%s, %s", asNobody ? "as nobody, " : "as root, ", plantName,
+                              operation)
+                        << asNobody << plantName << operation << number << named;
+        }
+    }
+}
+
+// What someone else planted is never followed, written, made or given to the player: the record
+// folder and files must be the player's and closed to others, and a link at a record name leads
+// only to a file of the player's in a folder of the player's. What the player made stays usable.
+void TestRecordStore::othersFilesAreRefused()
+{
+    QFETCH(bool, asNobody);
+    QFETCH(QString, plant);
+    QFETCH(QString, operation);
+    QFETCH(int, number);
+    QFETCH(QString, named);
+    if (::geteuid() != 0)
+        QSKIP("planting another account's files needs root");
+    // A player who may not search the folder the link leads into is told so instead.
+    if (plant == "link that leads nowhere" && asNobody)
+        number = int(RuntimeError::PermissionDenied);
+    const uid_t player = asNobody ? nobody : 0;
+    const uid_t other = asNobody ? 0 : nobody;
+    const auto own = [](const QString &path, uid_t owner) {
+        return ::lchown(QFile::encodeName(path).constData(), owner, owner) == 0;
+    };
+
+    QTemporaryDir tmp;
+    QVERIFY(setMode(tmp.path(), 0711));
+    const QString rec = tmp.filePath("rec");
+    const QString elsewhere = tmp.filePath("elsewhere");
+    QVERIFY(QDir().mkdir(rec) && QDir().mkdir(elsewhere));
+    QVERIFY(setMode(rec, 0755) && setMode(elsewhere, 0755));
+    const QString score = rec + QStringLiteral("/tavrec2.txt");
+    const QString name = rec + QStringLiteral("/ntavrec2.txt");
+    const QString target = elsewhere + QStringLiteral("/target.txt");
+    QVERIFY(putBytes(name, oldName) && putBytes(target, "kept\r\n") && setMode(target, 0644));
+    if (!plant.startsWith("link"))
+        QVERIFY(putBytes(score, oldScore));
+    if (plant.startsWith("link"))
+        QVERIFY(QFile::link(plant == "link that leads nowhere"
+                                    ? elsewhere + QStringLiteral("/made.txt")
+                                    : target,
+                            score));
+    for (const QString &path : {rec, elsewhere, name, target, score})
+        QVERIFY(own(path, player));
+    if (plant == "folder of another account")
+        QVERIFY(own(rec, other));
+    else if (plant == "folder others may write")
+        QVERIFY(setMode(rec, 0777));
+    else if (plant == "score file of another account")
+        QVERIFY(own(score, other));
+    else if (plant == "score file others may write")
+        QVERIFY(setMode(score, 0666));
+    else if (plant == "link to another account's file")
+        QVERIFY(own(target, other));
+    else if (plant == "link into another account's folder")
+        QVERIFY(own(elsewhere, other));
+    else if (plant == "link that leads nowhere")
+        QVERIFY(setMode(elsewhere, 0700) && own(elsewhere, other));
+    const QStringList entries = entriesOf(rec);
+    const QStringList elsewhereEntries = entriesOf(elsewhere);
+    const uid_t targetOwner = ownerOf(target);
+
+    const QString dir = rec + u'/';
+    const ChildOutcome outcome = runInChild(
+            [&] {
+                if (operation == "create") {
+                    Creafiletxt(scoreFilePath(dir));
+                } else if (operation == "read") {
+                    Leggifiletxt(scoreFilePath(dir));
+                } else {
+                    settleRecordPair(scoreFilePath(dir), nameFilePath(dir));
+                    writeRecordPair(scoreFilePath(dir), "8", nameFilePath(dir), "Anna");
+                }
+            },
+            asNobody);
+
+    QCOMPARE(outcome.number, number);
+    QCOMPARE(ownerOf(target), targetOwner);
+    QCOMPARE(entriesOf(rec), entries);
+    if (number == 0) {
+        QCOMPARE(bytesOf(target), operation == "write pair" ? newScore : QByteArray("kept\r\n"));
+        QVERIFY(QFileInfo(score).isSymLink());
+        return;
+    }
+    QVERIFY2(outcome.detail.startsWith(tmp.filePath(named) + QStringLiteral(": ")),
+             qPrintable(outcome.detail));
+    QCOMPARE(bytesOf(target), QByteArray("kept\r\n"));
+    QCOMPARE(bytesOf(name), oldName);
+    QCOMPARE(entriesOf(elsewhere), elsewhereEntries);
+}
+
+void TestRecordStore::secondGameComparesUnderTheLock_data()
+{
+    QTest::addColumn<QString>("firstScore");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("the first game's 2 is still beaten by 3") << "2" << true;
+    QTest::newRow("the first game's 3 is a tie") << "3" << false;
+    QTest::newRow("the first game's 5 is not beaten") << "5" << false;
+}
+
+// The second game started with record 1 and ends with 3 while the first holds the write's lock
+// and writes its own record: the second compares again with what it finds once it has the lock.
+void TestRecordStore::secondGameComparesUnderTheLock()
+{
+    QFETCH(QString, firstScore);
+    QFETCH(bool, written);
+    QTemporaryDir tmp;
+    const QString score = tmp.filePath("tavrec2.txt");
+    const QString name = tmp.filePath("ntavrec2.txt");
+    QVERIFY(putBytes(score, "1\r\n") && putBytes(name, "Ugo\r\n"));
+
+    // The first game's lock, held as its write holds it.
+    const QByteArray temporary = QFile::encodeName(tmp.filePath("tavrec2.txt.new"));
+    const int lock = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(lock >= 0);
+    QCOMPARE(::flock(lock, LOCK_EX), 0);
+    QProcess second;
+    second.start(RECORDWRITER_PATH,
+                 {QStringLiteral("--beat"), tmp.path(), QStringLiteral("1\r\n"),
+                  QStringLiteral("3"), QStringLiteral("Beta")});
+    QVERIFY(second.waitForStarted());
+    // Whether it is waiting yet or not, it cannot write before the lock is free.
+    QVERIFY(!second.waitForFinished(300));
+    QVERIFY(putBytes(score, firstScore.toUtf8() + "\r\n") && putBytes(name, "Alpha\r\n"));
+    ::close(lock);
+    QVERIFY(second.waitForFinished(20000));
+
+    QCOMPARE(second.exitCode(), written ? 0 : 3);
+    QCOMPARE(bytesOf(score), written ? QByteArray("3\r\n") : firstScore.toUtf8() + "\r\n");
+    QCOMPARE(bytesOf(name), written ? QByteArray("Beta\r\n") : QByteArray("Alpha\r\n"));
+    QCOMPARE(entriesOf(tmp.path()), QStringList({"ntavrec2.txt", "tavrec2.txt"}));
+}
+
+// Two games that both read record 1 at their start end at once with 2 and 3: the 3 is the record
+// every time, and only a game whose record was written is told so.
+void TestRecordStore::twoGamesEndingTogetherKeepTheHigherScore()
+{
+    QTemporaryDir tmp;
+    const QString score = tmp.filePath("tavrec2.txt");
+    const QString name = tmp.filePath("ntavrec2.txt");
+    int alphaWritten = 0;
+    for (int round = 0; round < 20; ++round) {
+        QVERIFY(putBytes(score, "1\r\n") && putBytes(name, "Ugo\r\n"));
+        QProcess alpha;
+        QProcess beta;
+        const auto game = [&](QProcess &process, const char *points, const char *player) {
+            process.start(RECORDWRITER_PATH,
+                          {QStringLiteral("--beat"), tmp.path(), QStringLiteral("1\r\n"),
+                           QString::fromLatin1(points), QString::fromLatin1(player)});
+        };
+        game(alpha, "2", "Alpha");
+        game(beta, "3", "Beta");
+        QVERIFY(alpha.waitForFinished(20000) && beta.waitForFinished(20000));
+        QCOMPARE(beta.exitCode(), 0);
+        QVERIFY2(alpha.exitCode() == 0 || alpha.exitCode() == 3,
+                 alpha.readAllStandardError().constData());
+        alphaWritten += alpha.exitCode() == 0;
+        QCOMPARE(bytesOf(score), QByteArray("3\r\n"));
+        QCOMPARE(bytesOf(name), QByteArray("Beta\r\n"));
+        QCOMPARE(entriesOf(tmp.path()), QStringList({"ntavrec2.txt", "tavrec2.txt"}));
+    }
+    qInfo("the lower score was written first, and then beaten, in %d of 20 rounds", alphaWritten);
+}
+
+// A folder that holds something, under the name of the score's kept old file: the start shows
+// the record as it is and the game plays; only the write, which needs that name, stops there and
+// names it.
+void TestRecordStore::fullFolderAtBackupNameStopsOnlyTheWrite()
+{
+    QTemporaryDir tmp;
+    QVERIFY(plantOldPair(tmp.path()));
+    QVERIFY(plant(Plant::FullFolder, tmp.filePath("tavrec2.txt.old"), QString()));
+
+    QByteArray shown;
+    QCOMPARE(runTool(startOf(tmp.path()), {}, {}, &shown), 0);
+    QCOMPARE(shown, shownLine(oldScore, oldName));
+
+    QProcess writer;
+    writer.start(RECORDWRITER_PATH, writePairOf(tmp.path()));
+    QVERIFY(writer.waitForFinished(20000));
+    QCOMPARE(writer.exitCode(), 1);
+    const QString message = QString::fromLocal8Bit(writer.readAllStandardError());
+    QVERIFY2(message.contains(tmp.filePath("tavrec2.txt.old") + QStringLiteral(": ")),
+             qPrintable(message));
+    QCOMPARE(bytesOf(tmp.filePath("tavrec2.txt")), oldScore);
+    QCOMPARE(bytesOf(tmp.filePath("ntavrec2.txt")), oldName);
+    QCOMPARE(entriesOf(tmp.filePath("tavrec2.txt.old")), QStringList({"inside"}));
+}
+
+// When only the folder's sync after both renames fails, the error box is shown: the game cannot
+// tell the player the record is safe on disk. The new pair is in place all the same, and the next
+// start shows it.
+void TestRecordStore::failedFolderSyncKeepsTheBoxAndTheNewPair()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        QSKIP("strace is not installed (package strace)");
+    QTemporaryDir tmp;
+    QVERIFY(plantOldPair(tmp.path()));
+    // Two temporaries, then the folder.
+    QProcess writer;
+    writer.start(QStringLiteral("strace"),
+                 QStringList{QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                             QStringLiteral("-e"), QStringLiteral("inject=fsync:error=EIO:when=3"),
+                             RECORDWRITER_PATH}
+                         + writePairOf(tmp.path()));
+    QVERIFY(writer.waitForFinished(20000));
+    QCOMPARE(writer.exitCode(), 1);
+    const QString message = QString::fromLocal8Bit(writer.readAllStandardError());
+    QVERIFY2(message.contains(tmp.path() + QStringLiteral(": ")), qPrintable(message));
+    QCOMPARE(bytesOf(tmp.filePath("tavrec2.txt")), newScore);
+    QCOMPARE(bytesOf(tmp.filePath("ntavrec2.txt")), newName);
+
+    QByteArray shown;
+    QCOMPARE(runTool(startOf(tmp.path()), {}, {}, &shown), 0);
+    QCOMPARE(shown, shownLine(newScore, newName));
+    QCOMPARE(entriesOf(tmp.path()), QStringList({"ntavrec2.txt", "tavrec2.txt"}));
 }
 
 QTEST_GUILESS_MAIN(TestRecordStore)
