@@ -49,7 +49,7 @@ private:
 
 } // namespace
 
-GameLabel::GameLabel(QWidget *parent) : QLabel(parent)
+GameLabel::GameLabel(QWidget *parent) : QLabel(parent), m_designFont(font())
 {
     setTextFormat(Qt::PlainText);
     if (parent && !parent->layout())
@@ -80,6 +80,15 @@ void GameLabel::fit(bool always)
         fitToText();
     else if (m_growing)
         growToText();
+    emit fitted();
+}
+
+void GameLabel::setRoom(const QSize &room)
+{
+    if (room == m_room)
+        return;
+    m_room = room;
+    fit(true);
 }
 
 QSize GameLabel::textBoxSize(const QSize &textSize) const
@@ -89,40 +98,134 @@ QSize GameLabel::textBoxSize(const QSize &textSize) const
             textSize.height() + frame.top() + frame.bottom() + 2 * margin()};
 }
 
+QSize GameLabel::naturalSize() const
+{
+    return textBoxSize(QFontMetrics(m_designFont).size(0, text()));
+}
+
+void GameLabel::changeEvent(QEvent *event)
+{
+    // A face set from outside is the new design face; the smaller ones are the label's own.
+    if (event->type() == QEvent::FontChange && !m_showingFace)
+        m_designFont = font();
+    QLabel::changeEvent(event);
+}
+
+void GameLabel::showFace(const QFont &face)
+{
+    if (face == font())
+        return;
+    m_showingFace = true;
+    setFont(face);
+    m_showingFace = false;
+}
+
 // QLabel's own size hint is not the text's size (for a framed label it even comes out far too
 // tall), so the label measures its text itself.
 void GameLabel::fitToText()
 {
-    resize(textBoxSize(fontMetrics().size(0, text())));
+    const QSize natural = naturalSize();
+    m_wrapped = false;
+    if (!m_room.isValid() || natural.width() <= m_room.width()) {
+        showFace(m_designFont);
+        resize(natural);
+    } else {
+        const int height = fitInto(m_room.width(), m_room.height(), 0);
+        resize(m_wrapped ? m_room.width() : textBoxSize(fontMetrics().size(0, text())).width(),
+               height);
+    }
+    update();
 }
 
 void GameLabel::growToText()
 {
-    const QFontMetrics metrics = fontMetrics();
-    const QSize oneLine = textBoxSize(metrics.size(0, text()));
+    const QSize oneLine = naturalSize();
     const int room = parentWidget() ? parentWidget()->width() - x() : oneLine.width();
     m_wrapped = false;
+    showFace(m_designFont);
     if (oneLine.width() <= m_leastSize.width()) {
         resize(m_leastSize);
     } else if (oneLine.width() <= room) {
         resize(oneLine.width(), m_leastSize.height());
     } else {
         const int width = qMax(room, m_leastSize.width());
-        const QSize border = textBoxSize({0, 0});
-        const qsizetype lines = wrappedLines(width - border.width()).size();
-        m_wrapped = lines > 1;
-        resize(width,
-               qMax(m_leastSize.height(), border.height() + int(lines) * metrics.lineSpacing()));
+        const int below = qMax(roomBelow(width), m_leastSize.height());
+        resize(width, fitInto(width, below, m_leastSize.height()));
     }
     update();
 }
 
-// The text broken into lines no wider than width: between words, unless breaking inside a word
-// that is longer than a line takes fewer lines.
+// How far the label may reach down from its top, width wide, before it meets a control below
+// its least box; the parent's bottom edge when none is there.
+int GameLabel::roomBelow(int width) const
+{
+    const QWidget *parent = parentWidget();
+    if (!parent)
+        return QWIDGETSIZE_MAX;
+    const int leastBottom = y() + m_leastSize.height();
+    int bottom = parent->height();
+    for (const QObject *child : parent->children()) {
+        const auto *other = qobject_cast<const QWidget *>(child);
+        if (!other || other == this || other->isHidden() || other->geometry().isEmpty())
+            continue;
+        const QRect shown = other->geometry();
+        if (shown.top() >= leastBottom && shown.left() < x() + width && shown.right() >= x())
+            bottom = qMin(bottom, shown.top());
+    }
+    return bottom - y();
+}
+
+int GameLabel::fitInto(int width, int height, int leastHeight)
+{
+    const QSize border = textBoxSize({0, 0});
+    // A line end after the last line shows nothing and takes no room.
+    QString shown = text();
+    while (shown.endsWith(u'\n') || shown.endsWith(u'\r'))
+        shown.chop(1);
+    const auto boxHeight = [&](const QFont &face, qsizetype lines) {
+        return qMax(leastHeight, border.height() + int(lines) * QFontMetrics(face).lineSpacing());
+    };
+    QFont face = m_designFont;
+    const qreal designPoints = m_designFont.pointSizeF();
+    // Half a point at a time, down to a third of the design face: smaller than that nobody reads.
+    for (qreal points = designPoints; points >= designPoints / 3; points -= 0.5) {
+        face.setPointSizeF(points);
+        const QFontMetrics metrics(face);
+        if (metrics.size(0, shown).width() + border.width() <= width
+            && boxHeight(face, shown.count(u'\n') + 1) <= height) {
+            m_wrapped = false;
+            showFace(face);
+            return boxHeight(face, shown.count(u'\n') + 1);
+        }
+        const qsizetype lines = wrappedLines(width - border.width(), face).size();
+        if (boxHeight(face, lines) <= height) {
+            m_wrapped = lines > 1;
+            showFace(face);
+            return boxHeight(face, lines);
+        }
+    }
+    // The smallest face, on as many lines as it takes.
+    m_wrapped = true;
+    showFace(face);
+    return boxHeight(face, wrappedLines(width - border.width(), face).size());
+}
+
 QStringList GameLabel::wrappedLines(int width) const
 {
-    const auto lines = [this, width](QTextOption::WrapMode mode) {
-        QTextLayout layout(text(), font());
+    return wrappedLines(width, font());
+}
+
+// The text broken into lines no wider than width: at its own line ends, and between words,
+// unless breaking inside a word that is longer than a line takes fewer lines. A line end after
+// the last line adds none.
+QStringList GameLabel::wrappedLines(int width, const QFont &face) const
+{
+    QString shown = text();
+    while (shown.endsWith(u'\n') || shown.endsWith(u'\r'))
+        shown.chop(1);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    const auto lines = [width, &face](const QString &paragraph, QTextOption::WrapMode mode) {
+        QTextLayout layout(paragraph, face);
         QTextOption option;
         option.setWrapMode(mode);
         layout.setTextOption(option);
@@ -130,14 +233,20 @@ QStringList GameLabel::wrappedLines(int width) const
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);
-            broken << text().mid(line.textStart(), line.textLength()).trimmed();
+            broken << paragraph.mid(line.textStart(), line.textLength()).trimmed();
         }
         layout.endLayout();
+        if (broken.isEmpty())
+            broken << QString();
         return broken;
     };
-    const QStringList betweenWords = lines(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    const QStringList anywhere = lines(QTextOption::WrapAnywhere);
-    return anywhere.size() < betweenWords.size() ? anywhere : betweenWords;
+    QStringList all;
+    for (const QString &paragraph : shown.split(u'\n')) {
+        const QStringList betweenWords = lines(paragraph, QTextOption::WrapAtWordBoundaryOrAnywhere);
+        const QStringList anywhere = lines(paragraph, QTextOption::WrapAnywhere);
+        all << (anywhere.size() < betweenWords.size() ? anywhere : betweenWords);
+    }
+    return all;
 }
 
 // Drawn by hand: a QFrame box makes QLabel lay its text out lower than the top.

@@ -7,6 +7,7 @@
 #include "app/gamelabel.h"
 #include "app/gamemenubar.h"
 #include "app/pictures.h"
+#include "app/recordline.h"
 #include "app/texts.h"
 #include "platform/windowmove.h"
 #include "rules/runtimeerror.h"
@@ -312,6 +313,8 @@ void Tavola::buildControls()
           {true, false, false, true, {}, yellow, face(Face::SansSerif, 24, false)});
     label(lblpunti, "lblpunti", 10560, 7560, 0, 0, text(Texts::zero),
           {true, false, false, true, {}, yellow, face(Face::SansSerif, 24, false)});
+    // A long name moves what follows it on the line, rather than being drawn over it.
+    new RecordLine(lblnome, Label13, lblpunti);
 
     // What a screen reader says of each control.
     const std::pair<QWidget *, const char16_t *> descriptions[] = {
