@@ -624,7 +624,13 @@ class Session:
 
         def wm_running():
             if self.window_manager.poll() is not None:
-                raise Failure(f"{name} ended at start; see {name}.log")
+                said = (self.artifacts / f"{name}.log").read_text(errors="replace").strip()
+                answer = subprocess.run(["xdpyinfo"], env=self.program_env,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE, text=True)
+                raise Failure(f"{name} ended at start saying {said!r}; the X server on"
+                              f" {self.program_env.get('DISPLAY')} answers xdpyinfo now with"
+                              f" status {answer.returncode} {answer.stderr.strip()!r}")
             out = run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check_status=False)
             return "window id" in out
         wait_for(f"{name} to manage the screen", wm_running)
