@@ -239,7 +239,7 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 for tool in mmdebstrap unshare chroot mount autopkgtest dpkg-source; do
     command -v "$tool" >/dev/null ||
-        fail "$tool is missing (mmdebstrap, util-linux, coreutils, autopkgtest, dpkg-dev)"
+        fail "$tool is missing (mmdebstrap, util-linux, mount, coreutils, autopkgtest, dpkg-dev)"
 done
 [[ -f "$tests_dir/e2e/package_test.py" ]] || fail "the end-to-end test tests/e2e/package_test.py is missing"
 # The source as Debian would unpack it, for the package's own autopkgtest.

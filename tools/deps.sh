@@ -10,7 +10,7 @@ declare -A groups=(
     [run]="libcanberra0 libcanberra-pulse fonts-liberation2 libqt6svg6"
     [test]="xvfb xauth openbox xfwm4 xdotool x11-utils imagemagick pulseaudio pulseaudio-utils dbus
             dbus-x11 at-spi2-core python3 python3-pyatspi sox desktop-file-utils appstream
-            dpkg-dev file binutils g++-mingw-w64-x86-64-posix wine wine64 mmdebstrap
+            dpkg-dev file binutils g++-mingw-w64-x86-64-posix wine wine64 mmdebstrap mount
             build-essential debhelper lintian autopkgtest
             clang strace
             orca
