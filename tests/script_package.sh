@@ -24,6 +24,11 @@ fail() {
 in_throwaway_root() {
     local tmp=$1 deb=$2 build=$3
     local root=$tmp/root
+    # Nothing mounted below tmp may reach the machine's own mounts. Where / is no mount point
+    # (in a chroot), the mount that holds tmp is made private instead.
+    mount --make-rprivate / 2>/dev/null ||
+        mount --make-rprivate "$(findmnt -n -o TARGET -T "$tmp")" ||
+        fail "the mounts of the throwaway root cannot be kept private"
     local suite sources=()
     suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
     [[ -n "$suite" ]] || fail "/etc/os-release names no release (VERSION_CODENAME)"
@@ -245,6 +250,6 @@ done
 # The source as Debian would unpack it, for the package's own autopkgtest.
 dpkg-source -x "$dsc" "$tmp/unpacked-source" >"$tmp/dpkg-source.log" 2>&1 ||
     fail "dpkg-source could not unpack $(basename "$dsc"): $(tail -5 "$tmp/dpkg-source.log")"
-unshare --mount --propagation private -- bash "$0" --in-namespace "$tmp" "$deb" "$build"
+unshare --mount --propagation unchanged -- bash "$0" --in-namespace "$tmp" "$deb" "$build"
 echo "PASS: package $(basename "$deb") built, passed lintian, installed, played, purged, and" \
     "passed its autopkgtest"
