@@ -12,8 +12,9 @@
 // separator) with the system's reason. Only a regular file, or a link that leads to one, is ever
 // read or written: anything else (a folder, a fifo, a device) is refused at once, without
 // waiting on it and without touching it. Where files have owners, a record folder or file that
-// is another account's or that others may write is refused, and a link is followed only to a
-// file of the player's in a folder of the player's.
+// is another account's, or a folder that others may write, is refused, and a link is followed
+// only to a file of the player's in a folder of the player's; a record file of the player's that
+// others may write is closed to them.
 namespace RecordFile {
 
 // The file's bytes, all of them.

@@ -280,6 +280,16 @@ public:
         }
         if (!S_ISREG(info.st_mode))
             return failure(typeError(info.st_mode), file);
+        // A file of the player's in a folder that only the player may write cannot have been
+        // planted: others only lose their write permission on it (a umask of 002 made it so).
+        if (ownership(info) == othersMayWrite) {
+            const mode_t closed = info.st_mode & 07777 & ~mode_t(S_IWGRP | S_IWOTH);
+            if (retried([&] {
+                    return ::fchmodat(place.folder.get(), place.base.constData(), closed, 0);
+                }) != 0)
+                return failure(errno, file);
+            info.st_mode = (info.st_mode & ~mode_t(07777)) | closed;
+        }
         if (const int owner = ownership(info))
             return failure(owner, file);
         // Renaming needs only the folder's permission, so a file made read-only would otherwise

@@ -963,7 +963,7 @@ void TestRecordStore::othersFilesAreRefused_data()
             {"folder of another account", 70, "rec"},
             {"folder others may write", 70, "rec"},
             {"score file of another account", 70, "rec/tavrec2.txt"},
-            {"score file others may write", 70, "rec/tavrec2.txt"},
+            {"score file others may write", 0, ""},
             {"link to another account's file", 70, "rec/tavrec2.txt"},
             {"link into another account's folder", 70, "elsewhere"},
             {"link that leads nowhere", 53, "rec/tavrec2.txt"},
@@ -980,8 +980,9 @@ void TestRecordStore::othersFilesAreRefused_data()
 }
 
 // What someone else planted is never followed, written, made or given to the player: the record
-// folder and files must be the player's and closed to others, and a link at a record name leads
-// only to a file of the player's in a folder of the player's. What the player made stays usable.
+// folder and files must be the player's and the folder closed to others (a file of the player's
+// there is closed to them), and a link at a record name leads only to a file of the player's in a
+// folder of the player's. What the player made stays usable.
 void TestRecordStore::othersFilesAreRefused()
 {
     QFETCH(bool, asNobody);
@@ -1054,6 +1055,12 @@ void TestRecordStore::othersFilesAreRefused()
     QCOMPARE(outcome.number, number);
     QCOMPARE(ownerOf(target), targetOwner);
     QCOMPARE(entriesOf(rec), entries);
+    if (number == 0 && plant == "score file others may write") {
+        // The player's own file in the player's own folder: it is only closed to others.
+        QCOMPARE(modeOf(score), mode_t(0644));
+        QCOMPARE(bytesOf(score), operation == "write pair" ? newScore : oldScore);
+        return;
+    }
     if (number == 0) {
         QCOMPARE(bytesOf(target), operation == "write pair" ? newScore : QByteArray("kept\r\n"));
         QVERIFY(QFileInfo(score).isSymLink());
