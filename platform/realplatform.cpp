@@ -5,20 +5,52 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
+
+// The width a box needs for the window manager to show its whole title: the title in a bold
+// face no smaller than the application's, beside the frame's icon and buttons, each about as
+// wide as the title bar is high. Qt itself leaves only 50 pixels for them, and a short text
+// made the farewell's title "Data 25/12/26" come out cut.
+int widthForTitle(const QString &title)
+{
+    QFont face = QApplication::font("QMdiSubWindowTitleBar");
+    if (face.pointSizeF() < QApplication::font().pointSizeF())
+        face.setPointSizeF(QApplication::font().pointSizeF());
+    face.setBold(true);
+    const QFontMetrics metrics(face);
+    const int titleBar = metrics.height() + 10;
+    return metrics.horizontalAdvance(title) + 4 * titleBar + 24;
+}
+
+// A message box lays itself out to its text and fixes its size when shown; a spacer as wide as
+// the title needs, under everything else, widens that size and moves nothing.
+void makeRoomForTitle(QMessageBox &box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    const QMargins margins = grid->contentsMargins();
+    const int room = widthForTitle(box.windowTitle()) - margins.left() - margins.right();
+    grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
 
 QMessageBox::StandardButton standardButton(BoxButton button)
 {
@@ -84,6 +116,7 @@ BoxButton RealPlatform::messageBox(QWidget *parent, const MessageBoxRequest &req
         box.button(QMessageBox::Ok)->setText(QString::fromUtf16(PlatformTexts::okButton));
     }
     box.setDefaultButton(standardButton(request.defaultButton));
+    makeRoomForTitle(box);
     box.exec();
 
     if (request.buttons == BoxButtons::YesNo)
@@ -105,6 +138,13 @@ QString RealPlatform::inputBox(QWidget *parent, const QString &prompt, const QSt
         // The prompt names the text box, so a screen reader asks the question with the box.
         if (QLineEdit *box = dialog.findChild<QLineEdit *>())
             label->setBuddy(box);
+    }
+    // The dialog's layout holds it at the least size of what it holds: the text box widens it.
+    if (QLineEdit *box = dialog.findChild<QLineEdit *>()) {
+        const QMargins margins = dialog.layout() ? dialog.layout()->contentsMargins() : QMargins();
+        box->setMinimumWidth(
+                qMax(box->minimumSizeHint().width(),
+                     widthForTitle(title) - margins.left() - margins.right()));
     }
     if (dialog.exec() != QDialog::Accepted)
         return QString();
@@ -196,6 +236,7 @@ void RealPlatform::showRuntimeError(QWidget *parent, const RuntimeError &error)
                     error.message(), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Ok)->setText(QString::fromUtf16(PlatformTexts::okButton));
+    makeRoomForTitle(box);
     box.exec();
 }
 

@@ -1,7 +1,9 @@
 """How the real program looks on the X server's screen: the focus ring of the two buttons stands
-out from the button's face and from the window behind it, whatever lies there."""
+out from the button's face and from the window behind it, whatever lies there; and every box the
+game shows is wide enough for openbox to draw its whole title."""
 
 import re
+import subprocess
 
 import contarella_e2e as e2e
 from contarella_e2e import Failure, check, log, wait_for
@@ -16,6 +18,23 @@ RING_CASES = [
     ("cmdNext over black", "cmdNext", "wrong"),
     ("cmdExit over black", "cmdExit", "wrong"),
 ]
+
+
+# The boxes the game shows (title, text), and a few titles longer than their texts. Each is
+# shown through the game's own platform layer and its title bar compared with the same title
+# on a box made wide by a long text.
+BOX_CASES = [
+    ("the farewell", "message", "Data 25/12/26", "Ciao a presto. Ore 600"),
+    ("the farewell, a long date", "message", "Data 25/12/2026", "Ciao a presto. Ore -32768"),
+    ("the new-game question", "message", "INIZIARE NUOVA GARA", "INIZIAMO UNA NUOVA GARA  ?"),
+    ("the congratulation", "message", "Contarella",
+     "Ok! Ho registrato il tuo record: C A M P I O N E"),
+    ("a short text", "message", "Contarella", "Ok"),
+    ("the name prompt", "input", "Contarella", "Come ti chiami?"),
+    ("the table prompt", "input", "Contarella", "Tavola pitagorica fino al numero? "),
+    ("an input box with a long title", "input", "INIZIARE NUOVA GARA E ANCORA", "?"),
+]
+WIDE = " " + "x" * 90
 
 
 def luminance(pixel):
@@ -42,6 +61,16 @@ def test(session):
     e2e.run(["xdotool", "mousemove", "--sync", "5", "790"])
 
     failures = []
+    for case, kind, title, text in BOX_CASES:
+        shown = title_bar(session, kind, title, text, f"box-{len(failures)}")
+        reference = title_bar(session, kind, title, text + WIDE, "box-wide")
+        if shown != reference:
+            failures.append(f"{case}: the title {title!r} is not drawn whole"
+                            f" ({len(shown[0]) if shown else 0} ink columns, whole"
+                            f" {len(reference[0]) if reference else 0})")
+        else:
+            log(f"{case}: the whole title {title!r} shows")
+
     shots = {}
     for case, button, answer in RING_CASES:
         if answer not in shots:
@@ -53,8 +82,45 @@ def test(session):
         else:
             log(f"{case}: the ring stands out")
     if failures:
-        raise Failure("\n  ".join(["focus ring faults:"] + failures))
+        raise Failure("\n  ".join(["faults in the looks:"] + failures))
     game.kill()
+
+
+def title_bar(session, kind, title, text, label):
+    """The ink of the title text in the box's title bar, cropped to its bounding box."""
+    program = session.program.parent / "tests" / "boxshow"
+    check(program.exists(), f"{program} is missing; build the tests")
+    box = subprocess.Popen([str(program), kind, title, text], env=session.program_env,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL, text=True, start_new_session=True)
+    try:
+        window_id = wait_for(f"the box {title!r}", lambda: (e2e.run(
+            ["xdotool", "search", "--onlyvisible", "--pid", str(box.pid), "--name",
+             "^" + re.escape(title) + "$"], check_status=False).split() or [None])[-1])
+        extents = wait_for("the frame's extents", lambda: [int(n) for n in re.findall(
+            r"\d+", e2e.run(["xprop", "-id", window_id, "_NET_FRAME_EXTENTS"],
+                            check_status=False).split("=", 1)[-1])] or None)
+        left, right, top, _ = extents
+
+        def geometry():
+            out = e2e.run(["xwininfo", "-id", window_id])
+            return [int(re.search(rf"{key}:\s+(-?\d+)", out).group(1)) for key in
+                    ("Absolute upper-left X", "Absolute upper-left Y", "Width")]
+        x, y, width = geometry()
+        shot = settled_shot(session, label)
+        bar = session.pixels(shot, x - left, y - top, width + left + right, top)
+    finally:
+        box.kill()
+        box.wait()
+    # The title's letters are the bar's lightest pixels; the frame's icon and buttons stand at
+    # its two ends, about as wide as the bar is high each.
+    ends = top
+    columns = range(ends + 4, len(bar[0]) - 3 * ends)
+    ink = [[all(c >= 235 for c in row[col]) for col in columns] for row in bar]
+    used = [i for i in range(len(columns)) if any(row[i] for row in ink)]
+    if not used:
+        return None
+    return [row[used[0]:used[-1] + 1] for row in ink]
 
 
 def other_button(button):
