@@ -6,8 +6,9 @@
 
 namespace {
 
-// Long enough for a screen reader to say a question or a verdict to its end.
-constexpr int quietMs = 4000;
+// A screen reader reads a newly focused control's label within a fraction of a second; on a busy
+// machine within a second or two.
+constexpr int laterMs = 3000;
 
 class AccessibleAnnouncer : public QAccessibleWidget
 {
@@ -24,6 +25,14 @@ QAccessibleInterface *announcerInterface(const QString &className, QObject *obje
     return nullptr;
 }
 
+// Out of sight and out of the way: no size, no focus, no mouse.
+void makeUnseen(QWidget *widget)
+{
+    widget->setFocusPolicy(Qt::NoFocus);
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    widget->setGeometry(0, 0, 0, 0);
+}
+
 } // namespace
 
 Announcer::Announcer(QWidget *parent) : QWidget(parent)
@@ -34,53 +43,60 @@ Announcer::Announcer(QWidget *parent) : QWidget(parent)
     }();
     Q_UNUSED(installed);
     setObjectName(QStringLiteral("announcer"));
-    setFocusPolicy(Qt::NoFocus);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    // No size, so it shows nothing and covers nothing.
-    setGeometry(0, 0, 0, 0);
-
-    m_wait = new QTimer(this);
-    m_wait->setSingleShot(true);
-    connect(m_wait, &QTimer::timeout, this, [this] {
-        const auto makeText = std::exchange(m_waiting, nullptr);
-        if (makeText)
-            say(makeText());
-    });
+    makeUnseen(this);
+    // Shown with its first text: a screen reader would say a notification that appears empty
+    // with the window.
+    setVisible(false);
 }
 
 void Announcer::announce(const QString &text)
 {
-    // Waiting on after this text, a quiet one could wait for ever behind a quick player.
-    if (m_wait->isActive()) {
-        m_wait->stop();
-        const auto makeText = std::exchange(m_waiting, nullptr);
-        say(text + u' ' + makeText());
+    setAccessibleName(text);
+    if (isHidden() && parentWidget() && parentWidget()->isVisible()) {
+        show();
+        emit announced(text);
         return;
     }
-    say(text);
-}
-
-void Announcer::announceQuietly(std::function<QString()> makeText)
-{
-    m_waiting = std::move(makeText);
-    const qint64 since = m_sinceLast.isValid() ? m_sinceLast.elapsed() : quietMs;
-    m_wait->start(int(qMax<qint64>(0, quietMs - since)));
-}
-
-bool Announcer::isWaiting() const
-{
-    return m_wait->isActive();
-}
-
-void Announcer::say(const QString &text)
-{
-    m_sinceLast.start();
-    setAccessibleName(text);
     // Appearing is what a screen reader speaks. The widget itself stays as it is: hiding and
-    // showing it would lay the window out again at every answer.
+    // showing it would lay the window out again.
     if (isVisible()) {
         QAccessibleEvent appeared(this, QAccessible::ObjectShow);
         QAccessible::updateAccessibility(&appeared);
     }
     emit announced(text);
+}
+
+EarLabel::EarLabel(QWidget *control, QWidget *parent) : QLabel(parent)
+{
+    setObjectName(control->objectName() + QStringLiteral("Ear"));
+    makeUnseen(this);
+    // No text of its own, so no access key: the buddy only ties the label to the control.
+    setBuddy(control);
+    m_later = new QTimer(this);
+    m_later->setSingleShot(true);
+    m_later->setInterval(laterMs);
+    connect(m_later, &QTimer::timeout, this, [this] {
+        if (m_makeLater)
+            setSpoken(m_makeLater());
+    });
+}
+
+void EarLabel::say(const QString &now, std::function<QString()> later)
+{
+    m_makeLater = std::move(later);
+    setSpoken(now);
+    m_later->start();
+}
+
+void EarLabel::refresh()
+{
+    if (m_makeLater && !m_later->isActive())
+        setSpoken(m_makeLater());
+}
+
+void EarLabel::setSpoken(const QString &text)
+{
+    // An accessible name that does not change sends no event.
+    if (text != accessibleName())
+        setAccessibleName(text);
 }

@@ -1,11 +1,9 @@
 #include "app/tavola.h"
 
-#include "app/announcer.h"
 #include "app/answerbox.h"
 #include "app/canvas.h"
 #include "app/gamelabel.h"
 #include "app/questionlogic.h"
-#include "app/spoken.h"
 #include "app/texts.h"
 #include "rules/numbers.h"
 
@@ -44,14 +42,13 @@ void Tavola::judgeAnswer()
     }
     lblScore->setText(formatPlain(m_state.correctCount));
     lblScore2->setText(formatPlain(checkedAdd16(m_state.correctCount, m_state.wrongCount)));
+    // Before the focus moves, so that the screen reader finds the verdict there.
+    tellVerdict();
     cmdNext->setEnabled(true);
     // As after Tab, so the button shows its focus ring: a child sees where Enter goes. A click
     // of the mouse takes the rings away again, as Qt does.
     setAttribute(Qt::WA_KeyboardFocusChange);
     cmdNext->setFocus(Qt::TabFocusReason);
-    // After the focus, which a screen reader speaks first and this then cuts short.
-    m_announcer->announce(spokenVerdict(lblMessage->text(), lblScore->text(), lblScore1->text(),
-                                        lblScore2->text()));
 }
 
 void Tavola::PlayWave(const QString &path)

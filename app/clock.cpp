@@ -1,6 +1,5 @@
 #include "app/tavola.h"
 
-#include "app/announcer.h"
 #include "app/clocklogic.h"
 #include "app/gamelabel.h"
 #include "app/spoken.h"
@@ -24,8 +23,7 @@ void Tavola::timerTick()
     }
     countDown(m_state);
     lblconto->setText(clockText(m_state));
-    if (isTimeLeftTold(m_state.clockMinutes, int(m_state.clockSeconds))) {
-        m_announcer->announceQuietly(
-                [this] { return spokenTimeLeft(m_state.clockMinutes, int(m_state.clockSeconds)); });
-    }
+    if (isTimeLeftTold(m_state.clockMinutes, int(m_state.clockSeconds)))
+        markTimeLeft();
+    refreshEars();
 }

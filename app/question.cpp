@@ -1,6 +1,5 @@
 #include "app/tavola.h"
 
-#include "app/announcer.h"
 #include "app/answerbox.h"
 #include "app/canvas.h"
 #include "app/gamelabel.h"
@@ -13,10 +12,12 @@
 
 void Tavola::NewQuestion()
 {
+    // The draws keep their order; what is shown follows them. The focus moves to the answer box
+    // first, with the question already in what a screen reader reads of it: emptying the box
+    // while another control has the focus makes the screen reader take the box as focused
+    // already, and it would then keep quiet about it.
     // The shade comes from the generator as the last question left it, before the reseed.
     m_state.bandShade = scaledDraw(m_platform.nextRandom(), 15);
-    txtAnswer->setText(QString());
-    lblMessage->setText(QString());
     m_platform.reseed();
     const qint16 firstFactor = 2;
     qint16 secondFactor = scaledDraw(m_platform.nextRandom(), 10);
@@ -24,24 +25,22 @@ void Tavola::NewQuestion()
     // A 0 would come up as often as any digit; mostly it gives way to another one.
     if (secondFactor == 0)
         secondFactor = zeroReplacement(replacementDraw);
+    // The record line with the first question of each game.
+    const QString record = std::exchange(m_recordUntold, false)
+            ? spokenRecord(lblnome->text(), lblpunti->text())
+            : QString();
+    tellQuestion(spokenQuestion(firstFactor, secondFactor), record);
+    // The box takes the focus before the button it leaves is disabled: Qt would pass the focus
+    // on to Exit for a moment.
+    txtAnswer->setFocus();
+    txtAnswer->setText(QString());
+    lblMessage->setText(QString());
     lblNum1->setText(formatPlain(firstFactor));
     lblNum2->setText(formatPlain(secondFactor));
     m_state.expectedProduct = checkedMul16(secondFactor, firstFactor);
-    // The box takes the focus before the button it leaves is disabled: Qt would pass the focus
-    // on to Exit for a moment, and a screen reader would then take the box as focused already
-    // and keep quiet.
-    txtAnswer->setFocus();
     cmdNext->setEnabled(false);
     paintBands();
     txtAnswer->setFocus();
-
-    QString question = spokenQuestion(firstFactor, secondFactor);
-    if (std::exchange(m_recordUntold, false)) {
-        const QString record = spokenRecord(lblnome->text(), lblpunti->text());
-        if (!record.isEmpty())
-            question = record + u' ' + question;
-    }
-    m_announcer->announce(question);
 }
 
 void Tavola::paintBands()

@@ -13,6 +13,8 @@ void Tavola::exitClicked()
 void Tavola::FinishGame()
 {
     m_gameEnding = true;
+    // The farewell is said whole: no time left after it.
+    forgetTimeLeft();
     messageBox(QString::fromUtf16(Texts::farewell) + formatPlain(m_state.secondsBudget),
                BoxButtons::Ok, BoxIcon::None, BoxButton::Ok,
                QString::fromUtf16(Texts::farewellTitle) + m_platform.todayShortDate());
@@ -22,6 +24,7 @@ void Tavola::FinishGame()
 void Tavola::CheckRecordAndQuit()
 {
     m_gameEnding = true;
+    forgetTimeLeft();
     if (saveRecordIfBeaten(
                 {lblpunti->text(), lblScore->text(), lblnome1->text(), m_state.recordDir}))
         messageBox(QString::fromUtf16(Texts::newRecord));

@@ -37,20 +37,19 @@ QString spokenRecord(const QString &holder, const QString &points)
     return words.join(u' ') + u'.';
 }
 
-QString spokenVerdict(const QString &verdict, const QString &right, const QString &wrong,
-                      const QString &total)
+QString spokenVerdict(const QString &verdict)
 {
-    const auto count = [](const char16_t *caption, const QString &value) {
-        return text(caption) + u' ' + value + u'.';
-    };
     // Word for word as shown; a verdict that ends in a number ("Sbagliato!! 10") gets a stop,
-    // so the number is not taken for part of the first counter.
-    QString said = verdict;
+    // so the number is not taken for part of what follows.
+    QString said = sentence(verdict);
     if (!said.isEmpty() && !said.back().isPunct())
         said += u'.';
-    return QStringList{said, count(Texts::rightAnswers, right), count(Texts::wrongAnswers, wrong),
-                       count(Texts::totalAnswers, total)}
-            .join(u' ');
+    return said;
+}
+
+QString spokenCounters(const QString &right, const QString &wrong, const QString &total)
+{
+    return text(Texts::countersSpoken).arg(sentence(right), sentence(wrong), sentence(total));
 }
 
 QString spokenTimeLeft(int minutes, int seconds)
@@ -62,7 +61,7 @@ QString spokenTimeLeft(int minutes, int seconds)
     if (seconds > 0 || minutes <= 0)
         parts << (seconds == 1 ? text(Texts::oneSecondSpoken)
                                : text(Texts::secondsSpoken).arg(seconds));
-    return text(Texts::timeLeft) + u' ' + parts.join(text(Texts::andSpoken));
+    return text(Texts::timeLeft) + u' ' + parts.join(text(Texts::andSpoken)) + u'.';
 }
 
 bool isTimeLeftTold(int minutes, int seconds)

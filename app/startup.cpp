@@ -41,6 +41,8 @@ void Tavola::load()
 void Tavola::unload()
 {
     m_activationPending = false;
+    // Nothing of this game is said once the next one has begun.
+    forgetTimeLeft();
     hide();
     Timer1->stop();
     Timer1->deleteLater();

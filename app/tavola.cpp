@@ -331,8 +331,9 @@ void Tavola::buildControls()
     // Labels and buttons are named by their text; the box has none of its own.
     txtAnswer->setAccessibleName(text(Texts::answerName));
     // A screen reader does not speak a label's new text unless it has the focus, so the
-    // question, the verdict and the time left are announced.
+    // question and the verdict are told with the focus, and the time left with them or alone.
     m_announcer = new Announcer(m_canvas);
+    buildEars();
 
     bindEvents();
 }
@@ -442,6 +443,9 @@ bool Tavola::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
+        // A screen reader stops speaking at every key.
+        if (!key->isAutoRepeat() && isFirstDeliveryHere(watched))
+            keyPressedWhileTold();
         if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::NoModifier)
             return openMenuBar(watched);
         // Ctrl+M and the like type a carriage return into the answer box too: there they are

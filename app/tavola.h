@@ -3,12 +3,14 @@
 #include "app/gamestate.h"
 #include "platform/platform.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 
 #include <functional>
 
 class Announcer;
+class EarLabel;
 class AnswerBox;
 class Canvas;
 class GameLabel;
@@ -89,6 +91,19 @@ private:
     // Countdown (app/clock.cpp).
     void StartClock();
 
+    // What a screen reader is told (app/speech.cpp).
+    void buildEars();
+    QString spokenCount() const;
+    QString spokenClock() const;
+    void tellQuestion(const QString &question, const QString &record);
+    void tellVerdict();
+    void markTimeLeft();
+    QString takeTimeLeft();
+    void tellTimeLeftAlone();
+    void keyPressedWhileTold();
+    void forgetTimeLeft();
+    void refreshEars();
+
     // Game end (app/quit.cpp; its rules are in record/gameend.cpp).
     void exitClicked();
     void FinishGame();
@@ -138,4 +153,11 @@ private:
     GameLabel *lblpunti = nullptr;
     QAction *Next = nullptr;
     Announcer *m_announcer = nullptr;
+    EarLabel *m_questionEar = nullptr;
+    EarLabel *m_verdictEar = nullptr;
+    // A time left not said yet, and one said on its own that a key may still cut.
+    QString m_timeLeftDue;
+    QString m_timeLeftAlone;
+    QElapsedTimer m_timeLeftAloneSince;
+    QTimer *m_timeLeftWait = nullptr;
 };

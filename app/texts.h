@@ -49,9 +49,10 @@ inline constexpr char16_t playerDescription[] = u"sfidante";
 inline constexpr char16_t recordNameDescription[] = u"chi detiene il record";
 inline constexpr char16_t recordPointsDescription[] = u"punti del record";
 
-// What a screen reader announces: the question, the record line, the verdict with the
-// counters, and the time left ("Tempo restante 4 minuti", "Tempo restante 3 minuti e 58 secondi").
-inline constexpr char16_t questionSpoken[] = u"Quanto fa %1 per %2?";
+// What a screen reader is told: the question, the record line, the counters, and the time left
+// ("Tempo restante 4 minuti.", "Tempo restante 3 minuti e 58 secondi.").
+inline constexpr char16_t questionSpoken[] = u"%1 per %2";
+inline constexpr char16_t countersSpoken[] = u"Risposte esatte %1, errate %2, totali %3.";
 inline constexpr char16_t minutesSpoken[] = u"%1 minuti";
 inline constexpr char16_t oneMinuteSpoken[] = u"1 minuto";
 inline constexpr char16_t secondsSpoken[] = u"%1 secondi";

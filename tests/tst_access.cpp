@@ -7,6 +7,7 @@
 #include "app/announcer.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -19,14 +20,19 @@ class AccessTest : public QObject
     Q_OBJECT
 
 private slots:
-    void announcerIsANotificationOutOfSight();
+    void earsLabelTheControlsOutOfSight();
     void announcements_data();
     void announcements();
+    void earHoldsItBeforeTheFocusMoves_data();
+    void earHoldsItBeforeTheFocusMoves();
+    void earTellsAgainWhereThePlayerIs();
     void focusNeverPassesThroughExit();
-    void timeLeftWaitsForTheQuestion_data();
-    void timeLeftWaitsForTheQuestion();
+    void timeLeftRides_data();
+    void timeLeftRides();
     void timeLeftOnTheMinute_data();
     void timeLeftOnTheMinute();
+    void nothingOfTheOldGameAfterANewOne();
+    void nothingAfterTheFarewell();
     void f10OpensTheMenuBar_data();
     void f10OpensTheMenuBar();
     void focusRingAfterJudgement();
@@ -38,6 +44,21 @@ namespace {
 Announcer *announcer(const GameWindow &game)
 {
     return game.window->findChild<Announcer *>();
+}
+
+EarLabel *ear(const GameWindow &game, const char *control)
+{
+    return game.window->findChild<EarLabel *>(QLatin1String(control) + QLatin1String("Ear"));
+}
+
+QString questionSaid(const GameWindow &game)
+{
+    return ear(game, "txtAnswer")->spoken();
+}
+
+QString verdictSaid(const GameWindow &game)
+{
+    return ear(game, "cmdNext")->spoken();
 }
 
 void writeRecord(const GameWindow &game, const QByteArray &points, const QByteArray &name)
@@ -59,29 +80,47 @@ void setClock(GameWindow &game, int minutes, int seconds)
     game.window->state().clockSeconds = float(seconds);
 }
 
+// What the screen reader finds as the label of a control.
+QString labelOf(QWidget *control)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(control);
+    const auto labels = face->relations(QAccessible::Label);
+    return labels.size() == 1 ? labels.first().first->text(QAccessible::Name)
+                              : QStringLiteral("%1 labels").arg(labels.size());
+}
+
 } // namespace
 
-// The announcer is a notification of no size that takes no focus; the real screen reader's test
-// hears it appear with each text.
-void AccessTest::announcerIsANotificationOutOfSight()
+// The question and the verdict are the labels of the controls that take the focus, as a screen
+// reader finds them: labels of no size with no text on screen, which take no focus. The
+// controls keep their own names and descriptions.
+void AccessTest::earsLabelTheControlsOutOfSight()
 {
     GameWindow game;
     QVERIFY(game.start());
-    Announcer *said = announcer(game);
-    QVERIFY(said);
-    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(said);
-    QVERIFY(face);
-    QCOMPARE(face->role(), QAccessible::Notification);
-    QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Quanto fa 2 per 4?"));
-    QVERIFY(said->isVisible());
-    QVERIFY(said->size().isEmpty());
-    QCOMPARE(said->focusPolicy(), Qt::NoFocus);
-    QVERIFY(said->testAttribute(Qt::WA_TransparentForMouseEvents));
+    for (QWidget *control : {static_cast<QWidget *>(game.answerBox()),
+                             static_cast<QWidget *>(game.button("cmdNext"))}) {
+        auto *label = game.window->findChild<EarLabel *>(control->objectName()
+                                                          + QLatin1String("Ear"));
+        QVERIFY(label);
+        QCOMPARE(label->buddy(), control);
+        QVERIFY(label->size().isEmpty());
+        QVERIFY(label->text().isEmpty());
+        QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+        QVERIFY(label->testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+    QCOMPARE(labelOf(game.answerBox()), QStringLiteral("2 per 4"));
+    QAccessibleInterface *box = QAccessible::queryAccessibleInterface(game.answerBox());
+    QCOMPARE(box->text(QAccessible::Name), QStringLiteral("Risultato"));
+    QCOMPARE(box->text(QAccessible::Description), QStringLiteral("risultato"));
     game.answer(QStringLiteral("8"));
-    QCOMPARE(face->text(QAccessible::Name),
-             QStringLiteral("Esatto! Anna sei forte! Risposte esatte 1. Risposte errate 0. "
-                            "Risposte totali 1."));
-    QVERIFY(game.focus() != said);
+    QCOMPARE(labelOf(game.button("cmdNext")),
+             QStringLiteral("Esatto! Anna sei forte! Risposte esatte 1, errate 0, totali 1."));
+    QAccessibleInterface *next = QAccessible::queryAccessibleInterface(game.button("cmdNext"));
+    QCOMPARE(next->text(QAccessible::Name), QStringLiteral("Nuovo calcolo"));
+    QCOMPARE(next->text(QAccessible::Description), QStringLiteral("nuovo calcolo"));
+    // The notification stays out of sight until it has something to say.
+    QVERIFY(announcer(game)->isHidden());
 }
 
 void AccessTest::announcements_data()
@@ -91,13 +130,14 @@ void AccessTest::announcements_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("first");
     QTest::newRow("record on file") << QByteArray("7\r\n") << QByteArray("Zeno\r\n") << "Dora"
-                                    << "Il record è di Zeno con punti 7. Quanto fa 2 per 4?";
-    QTest::newRow("no record yet") << QByteArray() << QByteArray() << "Dora"
-                                   << "Quanto fa 2 per 4?";
+                                    << "Il record è di Zeno con punti 7. 2 per 4";
+    QTest::newRow("no record yet") << QByteArray() << QByteArray() << "Dora" << "2 per 4";
+    QTest::newRow("no name") << QByteArray("3\r\n") << QByteArray("\r\n") << ""
+                             << "Il record è di con punti 3. 2 per 4";
 }
 
-// Each question when it is set, the record line with the first; after each Enter the verdict as
-// the window shows it, then the counters.
+// Each question when it is set, the record line before the first; after each Enter the verdict
+// as the window shows it, then the counters.
 void AccessTest::announcements()
 {
     QFETCH(QByteArray, points);
@@ -110,27 +150,81 @@ void AccessTest::announcements()
     game.platform.queueQuestion(3, 4);
     game.window->loadAndShow();
     QVERIFY(game.waitForQuestion());
-    Announcer *said = announcer(game);
-    QCOMPARE(said->text(), first);
-    QSignalSpy heard(said, &Announcer::announced);
+    QCOMPARE(questionSaid(game), first);
 
+    const QString right = name.isEmpty() ? QStringLiteral("Esatto! sei forte!")
+                                         : QStringLiteral("Esatto! %1 sei forte!").arg(name);
     game.answer(QStringLiteral("8"));
+    QCOMPARE(verdictSaid(game), right + QStringLiteral(" Risposte esatte 1, errate 0, totali 1."));
     game.next(3, 6);
+    QCOMPARE(questionSaid(game), QStringLiteral("2 per 6"));
     game.answer(QStringLiteral("5"));
+    QCOMPARE(verdictSaid(game),
+             QStringLiteral("Sbagliato!! 12. Risposte esatte 1, errate 1, totali 2."));
     game.platform.queueQuestion(3, 0, 95);
     QTest::keyClick(game.focus(), Qt::Key_Return);
-    const QStringList expected = {
-            "Esatto! Dora sei forte! Risposte esatte 1. Risposte errate 0. Risposte totali 1.",
-            "Quanto fa 2 per 6?",
-            "Sbagliato!! 12. Risposte esatte 1. Risposte errate 1. Risposte totali 2.",
-            "Quanto fa 2 per 0?",
-    };
-    QStringList texts;
-    for (const QList<QVariant> &signal : heard)
-        texts << signal.first().toString();
-    QCOMPARE(texts, expected);
-    // The verdict is said as shown.
+    QCOMPARE(questionSaid(game), QStringLiteral("2 per 0"));
+    // Nothing went through the notification.
+    QVERIFY(announcer(game)->isHidden());
+    // The screen shows the design's texts.
     QCOMPARE(game.label("lblMessage"), QString());
+}
+
+void AccessTest::earHoldsItBeforeTheFocusMoves_data()
+{
+    QTest::addColumn<bool>("verdict");
+    QTest::newRow("question") << false;
+    QTest::newRow("verdict") << true;
+}
+
+// A screen reader reads the label as the focus arrives: it must hold the new text by then.
+void AccessTest::earHoldsItBeforeTheFocusMoves()
+{
+    QFETCH(bool, verdict);
+    GameWindow game;
+    QVERIFY(game.start());
+    game.answer(QStringLiteral("8"));
+    QStringList found;
+    const QMetaObject::Connection watch = connect(
+            qApp, &QApplication::focusChanged, this, [&found](QWidget *, QWidget *now) {
+                if (now)
+                    found << labelOf(now);
+            });
+    if (verdict) {
+        game.next(3, 7);
+        found.clear();
+        game.answer(QStringLiteral("1"));
+    } else {
+        game.next(3, 7);
+    }
+    disconnect(watch);
+    QCOMPARE(found, QStringList({verdict ? QStringLiteral("Sbagliato!! 14. Risposte esatte 1, "
+                                                          "errate 1, totali 2.")
+                                         : QStringLiteral("2 per 7")}));
+}
+
+// A while after the focus arrived, the label holds the question or verdict with the counters
+// and the time left, as it is at that moment: what "where am I" and the braille line give.
+void AccessTest::earTellsAgainWhereThePlayerIs()
+{
+    GameWindow game;
+    QVERIFY(game.start());
+    setClock(game, 3, 42);
+    game.window->timerTick();
+    QCOMPARE(questionSaid(game), QStringLiteral("2 per 4"));
+    QTRY_COMPARE_WITH_TIMEOUT(questionSaid(game),
+                              QStringLiteral("2 per 4. Risposte esatte 0, errate 0, totali 0. "
+                                             "Tempo restante 3 minuti e 41 secondi."),
+                              5000);
+    game.window->timerTick();
+    QCOMPARE(questionSaid(game),
+             QStringLiteral("2 per 4. Risposte esatte 0, errate 0, totali 0. "
+                            "Tempo restante 3 minuti e 40 secondi."));
+    game.answer(QStringLiteral("9"));
+    QTRY_COMPARE_WITH_TIMEOUT(verdictSaid(game),
+                              QStringLiteral("Sbagliato!! 8. Risposte esatte 0, errate 1, "
+                                             "totali 1. Tempo restante 3 minuti e 40 secondi."),
+                              5000);
 }
 
 // Setting a question moves the focus from the next button straight to the answer box: passing
@@ -151,40 +245,72 @@ void AccessTest::focusNeverPassesThroughExit()
     QVERIFY(!game.button("cmdNext")->isEnabled());
 }
 
-// A minute that comes just after a question is told once the question has had time to be said,
-// or after the next verdict, in the same breath, if that comes first.
-void AccessTest::timeLeftWaitsForTheQuestion_data()
+// The time left rides on the next verdict (before the counters) or question (before its
+// number); when none comes soon it is said alone; when a key cut it short there, the next
+// verdict or question says it again.
+void AccessTest::timeLeftRides_data()
 {
-    QTest::addColumn<bool>("answered");
-    QTest::newRow("nothing else said") << false;
-    QTest::newRow("answered meanwhile") << true;
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("verdict");
+    QTest::addColumn<QStringList>("alone");
+    QTest::newRow("answered")
+            << "answer" << "2 per 4"
+            << "Esatto! Anna sei forte! Tempo restante 4 minuti. Risposte esatte 1, errate 0, "
+               "totali 1."
+            << QStringList();
+    QTest::newRow("next question")
+            << "next" << "Tempo restante 4 minuti. 2 per 6"
+            << "Esatto! Anna sei forte! Risposte esatte 1, errate 0, totali 1." << QStringList();
+    QTest::newRow("nothing else")
+            << "wait" << "2 per 4" << "" << QStringList({"Tempo restante 4 minuti."});
+    QTest::newRow("cut by a digit")
+            << "wait, digit, answer" << "2 per 4"
+            << "Esatto! Anna sei forte! Tempo restante 4 minuti. Risposte esatte 1, errate 0, "
+               "totali 1."
+            << QStringList({"Tempo restante 4 minuti."});
+    QTest::newRow("heard before the digit")
+            << "wait, heard, digit, answer" << "2 per 4"
+            << "Esatto! Anna sei forte! Risposte esatte 1, errate 0, totali 1."
+            << QStringList({"Tempo restante 4 minuti."});
 }
 
-void AccessTest::timeLeftWaitsForTheQuestion()
+void AccessTest::timeLeftRides()
 {
-    QFETCH(bool, answered);
+    QFETCH(QString, then);
+    QFETCH(QString, question);
+    QFETCH(QString, verdict);
+    QFETCH(QStringList, alone);
     GameWindow game;
     QVERIFY(game.start());
-    Announcer *said = announcer(game);
-    QSignalSpy heard(said, &Announcer::announced);
+    const bool beforeVerdict = then == QLatin1String("next");
+    if (beforeVerdict)
+        game.answer(QStringLiteral("8"));
+    QSignalSpy heard(announcer(game), &Announcer::announced);
     setClock(game, 4, 1);
     game.window->timerTick();
     QCOMPARE(game.label("lblconto"), QStringLiteral("00:04:00"));
-    QCoreApplication::processEvents();
-    QVERIFY(heard.isEmpty());
-    QVERIFY(said->isWaiting());
-    if (answered) {
-        game.answer(QStringLiteral("8"));
-        QCOMPARE(heard.size(), 1);
-        QCOMPARE(heard.last().first().toString(),
-                 QStringLiteral("Esatto! Anna sei forte! Risposte esatte 1. Risposte errate 0. "
-                                "Risposte totali 1. Tempo restante 4 minuti"));
-    } else {
-        QVERIFY(heard.wait(10000));
-        QCOMPARE(heard.size(), 1);
-        QCOMPARE(heard.last().first().toString(), QStringLiteral("Tempo restante 4 minuti"));
+    for (const QString &step : then.split(QStringLiteral(", "))) {
+        if (step == QLatin1String("answer")) {
+            // After the digit typed in a step before, or with it.
+            game.answer(game.answerBox()->text().isEmpty() ? QStringLiteral("8") : QString());
+        } else if (step == QLatin1String("next")) {
+            game.next(3, 6);
+        } else if (step == QLatin1String("wait")) {
+            QVERIFY(heard.wait(3000));
+        } else if (step == QLatin1String("heard")) {
+            QTest::qWait(4200);
+        } else if (step == QLatin1String("digit")) {
+            QTest::keyClick(game.answerBox(), Qt::Key_8);
+        }
     }
-    QVERIFY(!said->isWaiting());
+    QCOMPARE(questionSaid(game).left(question.size()), question);
+    if (!verdict.isEmpty())
+        QCOMPARE(verdictSaid(game), verdict);
+    QStringList texts;
+    for (const QList<QVariant> &signal : heard)
+        texts << signal.first().toString();
+    QCOMPARE(texts, alone);
 }
 
 void AccessTest::timeLeftOnTheMinute_data()
@@ -192,14 +318,16 @@ void AccessTest::timeLeftOnTheMinute_data()
     QTest::addColumn<int>("minutes");
     QTest::addColumn<int>("seconds");
     QTest::addColumn<QString>("said");
-    QTest::newRow("4:00") << 4 << 1 << "Tempo restante 4 minuti";
-    QTest::newRow("1:00") << 1 << 1 << "Tempo restante 1 minuto";
-    QTest::newRow("0:30") << 0 << 31 << "Tempo restante 30 secondi";
-    QTest::newRow("0:10") << 0 << 11 << "Tempo restante 10 secondi";
-    QTest::newRow("0:59, not told") << 1 << 0 << "";
-    QTest::newRow("0:15, not told") << 0 << 16 << "";
+    QTest::newRow("4:00") << 4 << 1 << "Tempo restante 4 minuti. 2 per 6";
+    QTest::newRow("1:00") << 1 << 1 << "Tempo restante 1 minuto. 2 per 6";
+    QTest::newRow("0:30") << 0 << 31 << "Tempo restante 30 secondi. 2 per 6";
+    QTest::newRow("0:20") << 0 << 21 << "Tempo restante 20 secondi. 2 per 6";
+    QTest::newRow("0:10") << 0 << 11 << "Tempo restante 10 secondi. 2 per 6";
+    QTest::newRow("0:59, not told") << 1 << 0 << "2 per 6";
+    QTest::newRow("0:15, not told") << 0 << 16 << "2 per 6";
 }
 
+// The figure said is the mark's, however late the next question comes.
 void AccessTest::timeLeftOnTheMinute()
 {
     QFETCH(int, minutes);
@@ -207,17 +335,52 @@ void AccessTest::timeLeftOnTheMinute()
     QFETCH(QString, said);
     GameWindow game;
     QVERIFY(game.start());
-    Announcer *announcing = announcer(game);
-    // Long after the question.
-    QTest::qWait(4500);
-    QSignalSpy heard(announcing, &Announcer::announced);
+    game.answer(QStringLiteral("8"));
     setClock(game, minutes, seconds);
     game.window->timerTick();
-    QCoreApplication::processEvents();
-    QCOMPARE(heard.size(), said.isEmpty() ? 0 : 1);
-    if (!said.isEmpty())
-        QCOMPARE(heard.first().first().toString(), said);
-    QVERIFY(!announcing->isWaiting());
+    QTest::qWait(500);
+    game.window->timerTick();
+    game.next(3, 6);
+    QCOMPARE(questionSaid(game), said);
+}
+
+// A time left still waiting when a new game begins is never said.
+void AccessTest::nothingOfTheOldGameAfterANewOne()
+{
+    GameWindow game;
+    QVERIFY(game.start());
+    setClock(game, 4, 1);
+    game.window->timerTick();
+    game.platform.buttonAnswers.enqueue(BoxButton::Yes);
+    game.platform.inputAnswers.enqueue(QStringLiteral("10"));
+    game.platform.inputAnswers.enqueue(QStringLiteral("Bruno"));
+    game.platform.queueQuestion(3, 6);
+    game.window->findChild<QAction *>(QStringLiteral("Next"))->trigger();
+    QVERIFY(game.waitForQuestion());
+    QTRY_COMPARE(game.label("lblnome1"), QStringLiteral("Bruno"));
+    Announcer *said = announcer(game);
+    QSignalSpy heard(said, &Announcer::announced);
+    QTest::qWait(2500);
+    QVERIFY(heard.isEmpty());
+    QCOMPARE(questionSaid(game).left(7), QStringLiteral("2 per 6"));
+}
+
+// The farewell box is the last thing said: nothing of the game is left to say after it.
+void AccessTest::nothingAfterTheFarewell()
+{
+    GameWindow game;
+    QVERIFY(game.start());
+    QSignalSpy heard(announcer(game), &Announcer::announced);
+    // 00:00:10 is told; two ticks later the farewell comes while it still waits.
+    setClock(game, 0, 11);
+    game.window->timerTick();
+    setClock(game, 0, 1);
+    game.window->timerTick();
+    QCOMPARE(game.label("lblconto"), QStringLiteral("00:00:00"));
+    game.window->timerTick();
+    QTRY_VERIFY(game.window->hasEnded());
+    QTest::qWait(2000);
+    QVERIFY(heard.isEmpty());
 }
 
 // F10 opens the menu bar, as Alt does; the arrows then reach "nuovo" and Enter starts a new

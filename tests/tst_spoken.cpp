@@ -1,4 +1,4 @@
-// What a screen reader is given to say: the question, the record line, the verdict with the
+// What a screen reader is given to say: the question, the record line, the verdict, the
 // counters, and when and how the time left is told.
 
 #include "app/spoken.h"
@@ -15,6 +15,8 @@ private slots:
     void record();
     void verdict_data();
     void verdict();
+    void counters_data();
+    void counters();
     void timeLeft_data();
     void timeLeft();
     void timeLeftTold_data();
@@ -23,8 +25,8 @@ private slots:
 
 void SpokenTest::question()
 {
-    QCOMPARE(spokenQuestion(2, 5), QStringLiteral("Quanto fa 2 per 5?"));
-    QCOMPARE(spokenQuestion(2, 0), QStringLiteral("Quanto fa 2 per 0?"));
+    QCOMPARE(spokenQuestion(2, 5), QStringLiteral("2 per 5"));
+    QCOMPARE(spokenQuestion(2, 0), QStringLiteral("2 per 0"));
 }
 
 void SpokenTest::record_data()
@@ -60,25 +62,39 @@ void SpokenTest::verdict_data()
 {
     QTest::addColumn<QString>("verdict");
     QTest::addColumn<QString>("said");
-    QTest::newRow("right")
-            << "Esatto! Dora sei forte!"
-            << "Esatto! Dora sei forte! Risposte esatte 1. Risposte errate 2. Risposte totali 3.";
-    // Word for word, the two blanks of an empty name too.
-    QTest::newRow("right, empty name")
-            << "Esatto!  sei forte!"
-            << "Esatto!  sei forte! Risposte esatte 1. Risposte errate 2. Risposte totali 3.";
-    // The product is not run into the first counter.
-    QTest::newRow("wrong")
-            << "Sbagliato!! 10"
-            << "Sbagliato!! 10. Risposte esatte 1. Risposte errate 2. Risposte totali 3.";
+    QTest::newRow("right") << "Esatto! Dora sei forte!" << "Esatto! Dora sei forte!";
+    // An empty name leaves two blanks, which a voice does not need.
+    QTest::newRow("right, empty name") << "Esatto!  sei forte!" << "Esatto! sei forte!";
+    // The product is not run into what follows.
+    QTest::newRow("wrong") << "Sbagliato!! 10" << "Sbagliato!! 10.";
 }
 
 void SpokenTest::verdict()
 {
     QFETCH(QString, verdict);
     QFETCH(QString, said);
-    QCOMPARE(spokenVerdict(verdict, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")),
-             said);
+    QCOMPARE(spokenVerdict(verdict), said);
+}
+
+void SpokenTest::counters_data()
+{
+    QTest::addColumn<QString>("right");
+    QTest::addColumn<QString>("wrong");
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("after answers") << "3" << "1" << "4"
+                                   << "Risposte esatte 3, errate 1, totali 4.";
+    QTest::newRow("design texts") << "0" << "0" << "0"
+                                  << "Risposte esatte 0, errate 0, totali 0.";
+}
+
+void SpokenTest::counters()
+{
+    QFETCH(QString, right);
+    QFETCH(QString, wrong);
+    QFETCH(QString, total);
+    QFETCH(QString, said);
+    QCOMPARE(spokenCounters(right, wrong, total), said);
 }
 
 void SpokenTest::timeLeft_data()
@@ -86,13 +102,13 @@ void SpokenTest::timeLeft_data()
     QTest::addColumn<int>("minutes");
     QTest::addColumn<int>("seconds");
     QTest::addColumn<QString>("said");
-    QTest::newRow("4:00") << 4 << 0 << "Tempo restante 4 minuti";
-    QTest::newRow("1:00") << 1 << 0 << "Tempo restante 1 minuto";
-    QTest::newRow("3:58") << 3 << 58 << "Tempo restante 3 minuti e 58 secondi";
-    QTest::newRow("1:01") << 1 << 1 << "Tempo restante 1 minuto e 1 secondo";
-    QTest::newRow("0:30") << 0 << 30 << "Tempo restante 30 secondi";
-    QTest::newRow("0:01") << 0 << 1 << "Tempo restante 1 secondo";
-    QTest::newRow("0:00") << 0 << 0 << "Tempo restante 0 secondi";
+    QTest::newRow("4:00") << 4 << 0 << "Tempo restante 4 minuti.";
+    QTest::newRow("1:00") << 1 << 0 << "Tempo restante 1 minuto.";
+    QTest::newRow("3:58") << 3 << 58 << "Tempo restante 3 minuti e 58 secondi.";
+    QTest::newRow("1:01") << 1 << 1 << "Tempo restante 1 minuto e 1 secondo.";
+    QTest::newRow("0:30") << 0 << 30 << "Tempo restante 30 secondi.";
+    QTest::newRow("0:01") << 0 << 1 << "Tempo restante 1 secondo.";
+    QTest::newRow("0:00") << 0 << 0 << "Tempo restante 0 secondi.";
 }
 
 void SpokenTest::timeLeft()

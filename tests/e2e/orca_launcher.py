@@ -9,12 +9,22 @@ its main loop, and one started on demand in a session without a sound server can
 (its audio fails to open), which leaves Orca answering neither the program's key events nor the
 accessibility events that follow, for good.
 
-Usage: orca_launcher.py DEBUG_FILE PREFS_DIR"""
+Usage: orca_launcher.py DEBUG_FILE PREFS_DIR [SETTINGS_JSON]
+SETTINGS_JSON: Orca settings that differ from its defaults, such as {"enableKeyEcho": false}."""
 
+import json
 import os
 import sys
 
 debug_path, prefs_dir = sys.argv[1], sys.argv[2]
+custom = json.loads(sys.argv[3]) if len(sys.argv) > 3 else {}
+
+if os.environ.get("CONTARELLA_ORCA_LOCALE"):
+    # The desktop's language, which Orca gives its voice, on a machine that has only the C
+    # locale compiled: its texts follow LANGUAGE, the voice follows this.
+    import locale
+    desktop = os.environ["CONTARELLA_ORCA_LOCALE"]
+    locale.getdefaultlocale = lambda *_: (desktop, "UTF-8")
 sys.argv = ["orca"]
 # The speech client library starts this command when it finds no server at the address.
 os.environ["SPEECHD_CMD"] = "/nonexistent/speech-dispatcher"
@@ -29,6 +39,6 @@ debug.debugFile = open(debug_path, "w", buffering=1)
 from orca import orca  # noqa: E402
 
 manager = orca.getSettingsManager()
-manager.activate(prefs_dir, {})
+manager.activate(prefs_dir, custom)
 sys.path.insert(0, manager.getPrefsDir())
 sys.exit(orca.main())

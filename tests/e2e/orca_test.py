@@ -5,6 +5,7 @@ server): the greeting, the record line and the first question, every later quest
 verdict word for word with the three counters, and the time left on the minute, which waits
 until a question just asked has been said."""
 
+import json
 import re
 import subprocess
 from pathlib import Path
@@ -27,17 +28,28 @@ QUIET_SECONDS = 3.5
 class Orca:
     """One Orca, speaking into its debug log."""
 
-    def __init__(self, session):
+    def __init__(self, session, speech=None, settings=None):
+        """speech: a speech_e2e.Speech to speak through, in Italian as a child's desktop does;
+        settings: Orca settings that differ from its defaults."""
         self.log_path = session.artifacts / "orca-debug.out"
         prefs = session.root / "orca-prefs"
         prefs.mkdir()
         self._output = open(session.artifacts / "orca.log", "w")
+        env = dict(session.program_env)
+        if speech:
+            env.update(speech.env())
+            # A child's Italian desktop: Orca's words and its voice's language follow these.
+            env.update({"LANGUAGE": "it", "CONTARELLA_ORCA_LOCALE": "it_IT"})
+        args = ["/usr/bin/python3", "-B", str(LAUNCHER), str(self.log_path), str(prefs)]
+        if settings:
+            args.append(json.dumps(settings))
         self.process = subprocess.Popen(
-            ["/usr/bin/python3", "-B", str(LAUNCHER), str(self.log_path), str(prefs)],
-            env=session.program_env, stdin=subprocess.DEVNULL, stdout=self._output,
+            args, env=env, stdin=subprocess.DEVNULL, stdout=self._output,
             stderr=subprocess.STDOUT, start_new_session=True)
         log(f"started Orca (pid {self.process.pid})")
-        self.wait_said("Orca to announce itself", lambda text: text == "Screen reader on.",
+        greeting = "Lettore schermo attivo." if speech else "Screen reader on."
+        self.wait_said("Orca to announce itself", lambda text: text.strip() == greeting
+                       or text.startswith("Screen reader on") or text.startswith("Lettore"),
                        since=0, timeout=60)
 
     def stop(self):

@@ -1,0 +1,127 @@
+#include "app/tavola.h"
+
+#include "app/announcer.h"
+#include "app/answerbox.h"
+#include "app/canvas.h"
+#include "app/gamelabel.h"
+#include "app/spoken.h"
+
+#include <QStringList>
+#include <QTimer>
+#include <QToolButton>
+
+// What a blind player hears. A screen reader says each key first ("invio"), then what takes the
+// focus, then any notification, and a key cuts whatever it is saying. So the question and the
+// verdict ride on the focus moving to the answer box and to the next button, each in the label
+// the screen reader reads first; the time left rides on the next of them, in front of what the
+// player waits for (the question's number, the counters), and is said on its own only when no
+// question or verdict comes soon.
+
+namespace {
+
+// How long the time left waits for a question or a verdict to carry it.
+constexpr int timeLeftWaitMs = 1500;
+// How long a screen reader may take to say the time left when it is told on its own: a key
+// pressed before then cut it, and it is told again with the next question or verdict.
+constexpr int timeLeftHeardMs = 4000;
+
+} // namespace
+
+void Tavola::buildEars()
+{
+    m_questionEar = new EarLabel(txtAnswer, m_canvas);
+    m_verdictEar = new EarLabel(cmdNext, m_canvas);
+    if (!m_timeLeftWait) {
+        m_timeLeftWait = new QTimer(this);
+        m_timeLeftWait->setSingleShot(true);
+        m_timeLeftWait->setInterval(timeLeftWaitMs);
+        connect(m_timeLeftWait, &QTimer::timeout, this, [this] { tellTimeLeftAlone(); });
+    }
+}
+
+QString Tavola::spokenCount() const
+{
+    return spokenCounters(lblScore->text(), lblScore1->text(), lblScore2->text());
+}
+
+QString Tavola::spokenClock() const
+{
+    return spokenTimeLeft(m_state.clockMinutes, int(m_state.clockSeconds));
+}
+
+void Tavola::tellQuestion(const QString &question, const QString &record)
+{
+    QStringList now;
+    const QString timeLeft = takeTimeLeft();
+    if (!timeLeft.isEmpty())
+        now << timeLeft;
+    if (!record.isEmpty())
+        now << record;
+    now << question;
+    m_questionEar->say(now.join(u' '), [this, question] {
+        return question + QStringLiteral(". ") + spokenCount() + u' ' + spokenClock();
+    });
+}
+
+void Tavola::tellVerdict()
+{
+    const QString verdict = spokenVerdict(lblMessage->text());
+    QStringList now{verdict};
+    const QString timeLeft = takeTimeLeft();
+    if (!timeLeft.isEmpty())
+        now << timeLeft;
+    now << spokenCount();
+    m_verdictEar->say(now.join(u' '), [this, verdict] {
+        return verdict + u' ' + spokenCount() + u' ' + spokenClock();
+    });
+}
+
+void Tavola::markTimeLeft()
+{
+    // The figure is the mark's, whenever it is said.
+    m_timeLeftDue = spokenClock();
+    m_timeLeftAlone.clear();
+    m_timeLeftWait->start();
+}
+
+QString Tavola::takeTimeLeft()
+{
+    m_timeLeftWait->stop();
+    return std::exchange(m_timeLeftDue, QString());
+}
+
+void Tavola::tellTimeLeftAlone()
+{
+    m_timeLeftAlone = takeTimeLeft();
+    if (m_timeLeftAlone.isEmpty())
+        return;
+    m_timeLeftAloneSince.start();
+    m_announcer->announce(m_timeLeftAlone);
+}
+
+void Tavola::keyPressedWhileTold()
+{
+    if (m_timeLeftAlone.isEmpty())
+        return;
+    if (m_timeLeftAloneSince.elapsed() < timeLeftHeardMs && m_timeLeftDue.isEmpty()) {
+        m_timeLeftDue = m_timeLeftAlone;
+        m_timeLeftWait->start();
+    }
+    m_timeLeftAlone.clear();
+}
+
+void Tavola::forgetTimeLeft()
+{
+    if (m_timeLeftWait)
+        m_timeLeftWait->stop();
+    m_timeLeftDue.clear();
+    m_timeLeftAlone.clear();
+}
+
+void Tavola::refreshEars()
+{
+    if (m_questionEar)
+        m_questionEar->refresh();
+    if (m_verdictEar)
+        m_verdictEar->refresh();
+}

@@ -1,0 +1,84 @@
+"""What a blind child hears, and how soon: one whole game for each of two children, with
+Orca's key echo on (its default) and off, through the real speech chain of the speech test
+(tests/e2e/speech_test.py: Orca, a private speech-dispatcher with espeak-ng in Italian, a
+PulseAudio null sink). Prints one table. The brisk child answers as soon as it has heard the
+question's number and goes on as soon as it has heard the verdict's first sentence (and any
+time left said with it); the patient child waits for a moment of silence before each key.
+
+Usage: speech.py BUILD_DIR. Takes about 25 minutes: four games of five minutes, one after the
+other, so that they do not slow each other down."""
+
+import json
+import statistics
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+TEST = HERE.parent / "tests" / "e2e" / "speech_test.py"
+RUNS = [("brisk", "on"), ("patient", "on"), ("brisk", "off"), ("patient", "off")]
+# The goals: Return -> the verdict's first word, Enter -> the question's number (median, most).
+GOALS = {"on": ((1.0, 1.5), (1.5, None)), "off": ((0.3, 0.8), (0.8, None))}
+
+
+def seconds(values, how):
+    if not values:
+        return "-"
+    value = statistics.median(values) if how == "median" else max(values)
+    return f"{value:.2f} s"
+
+
+def main():
+    build = Path(sys.argv[1]).resolve()
+    program = build / "contarella"
+    reports = []
+    with tempfile.TemporaryDirectory(prefix="contarella-speech-bench-") as folder:
+        for child, echo in RUNS:
+            report = Path(folder) / f"{child}-{echo}.json"
+            print(f"speech: a {child} child, key echo {echo} ...", flush=True)
+            env = {"CONTARELLA_SPEECH_CHILD": child, "CONTARELLA_SPEECH_ECHO": echo,
+                   "CONTARELLA_SPEECH_REPORT": str(report)}
+            done = subprocess.run(
+                ["/usr/bin/python3", "-B", str(TEST), str(program), str(build)],
+                env={**__import__("os").environ, **env}, stdout=subprocess.PIPE,
+                stderr=subprocess.STDOUT, text=True)
+            if not report.exists():
+                print(done.stdout[-3000:])
+                print(f"speech: the {child} child's game with key echo {echo} failed")
+                reports.append(None)
+                continue
+            reports.append(json.loads(report.read_text()))
+    rows = [
+        ("question's number reached", lambda r: f"{r['numbers_heard']} of {r['questions']}"),
+        ("verdict word / counters to \"totali\"",
+         lambda r: f"{r['verdict_words']} / {r['counters_whole']} of {r['verdicts']}"),
+        ("time left played whole", lambda r: f"{r['marks_whole']} of 7"),
+        ("time left: latest after its mark", lambda r: seconds(
+            [d for d in r["mark_delays"] if d is not None], "max")),
+        ("farewell and end boxes whole", lambda r: f"{r['boxes_whole']}"
+         + (" (farewell whole)" if r["farewell_whole"] else " (farewell NOT whole)")),
+        ("Return -> verdict's first word, median", lambda r: seconds(r["return_to_verdict"],
+                                                                      "median")),
+        ("Return -> verdict's first word, most", lambda r: seconds(r["return_to_verdict"],
+                                                                    "max")),
+        ("Enter -> question's number, median", lambda r: seconds(r["enter_to_number"],
+                                                                  "median")),
+        ("Enter -> question's number, most", lambda r: seconds(r["enter_to_number"], "max")),
+    ]
+    heads = [f"{child}, echo {echo}" for child, echo in RUNS]
+    width = max(len(name) for name, _ in rows) + 2
+    print()
+    print("".ljust(width) + "".join(h.ljust(18) for h in heads))
+    for name, cell in rows:
+        print(name.ljust(width) + "".join(
+            (cell(r) if r else "ERROR").ljust(18) for r in reports))
+    print()
+    for echo, ((verdict_median, verdict_most), (number_median, _)) in GOALS.items():
+        print(f"goals with key echo {echo}: Return -> verdict median <= {verdict_median} s, "
+              f"most <= {verdict_most} s; Enter -> number median <= {number_median} s")
+    return 0 if all(reports) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,366 @@
+"""What a blind child hears of a whole game, at the ear: Orca with its default settings speaks
+through a speech-dispatcher of the test's own with espeak-ng in Italian into a PulseAudio null
+sink, and the child plays on the keyboard from what was actually played (the server's log of
+index marks), never from what Orca meant to say.
+
+The child is brisk: it answers as soon as it has heard the question's number, and goes on as
+soon as it has heard the verdict's first sentence and what is said before the counters. The
+test checks what was played and in which order: every question's number, every verdict's
+first sentence whole, the record line with the first question, the seven marks of the time
+left played whole with the mark's own figure, the farewell and the congratulation whole and
+last, and no punctuation that is only for the eye. How fast it all came is the benchmark's
+(bench/speech.py), which plays the same game with the same child."""
+
+import json
+import os
+import re
+import time
+
+import contarella_e2e as e2e
+from contarella_e2e import Failure, check, check_equal, log, wait_for
+from orca_test import Orca
+from speech_e2e import Speech
+
+NAME = "Dora"
+RECORD_NAME = "Zeno"
+RECORD_POINTS = 7
+# The ticks of the countdown that tell the time left, with the words said then.
+MARKS = [(60, "4 minuti"), (120, "3 minuti"), (180, "2 minuti"), (240, "1 minuto"),
+         (270, "30 secondi"), (280, "20 secondi"), (290, "10 secondi")]
+# Characters a voice reads out by name at Orca's default punctuation level.
+EYE_ONLY = set("/:;@#&*_+=|\\<>[]{}~^%$")
+# Every fifth answer is wrong, so both verdicts are heard.
+WRONG_EVERY = 5
+# Seconds of silence a patient child waits for before each key.
+PATIENT_QUIET = 0.8
+# The longest a child waits for something to be said before the game is taken as silent.
+HEARING_LIMIT = 20
+
+
+def bare(word):
+    return re.sub(r"[^\w]", "", word)
+
+
+class Child:
+    """A child who plays from what it hears."""
+
+    def __init__(self, session, speech, game, patient=False):
+        self.session = session
+        self.speech = speech
+        self.game = game
+        self.patient = patient
+        self.questions = []  # per question: dict of times and what was heard
+        self.farewell_heard = False
+
+    # ---- hearing
+
+    def wait_heard(self, what, probe, timeout=HEARING_LIMIT):
+        """Waits until probe(messages) finds something in what was played; returns it."""
+        def check_probe():
+            self.game.ensure_running()
+            return probe(self.speech.messages())
+        try:
+            return wait_for(what, check_probe, timeout=timeout, interval=0.02)
+        except Failure:
+            tail = [repr(m) for m in self.speech.messages()[-6:]]
+            raise Failure(f"the child never heard {what}; last played: {tail}") from None
+
+    def wait_quiet(self, seconds=PATIENT_QUIET):
+        wait_for("silence", lambda: self.speech.silent_for() >= seconds, timeout=HEARING_LIMIT,
+                 interval=0.02)
+
+    def farewell_started(self, since):
+        return any("Ciao" in m.text for m in self.speech.messages()[since:])
+
+    # ---- keys
+
+    def press(self, key):
+        at = time.time()
+        self.session.key(key)
+        return at
+
+    def type_answer(self, value):
+        for digit in str(value):
+            if self.patient:
+                self.wait_quiet()
+            self.session.key(digit)
+
+    # ---- a game
+
+    def play(self, deadline):
+        """Plays question after question until the farewell is heard; returns the index of the
+        first message after the game's last question."""
+        since = len(self.speech.messages())
+        pressed = None
+        number = 0
+        while True:
+            number += 1
+            question = {"enter": pressed, "since": since}
+            heard = self.hear_question(since)
+            if heard is None:
+                return since
+            question.update(heard)
+            self.questions.append(question)
+            value = 2 * question["factor"] + (3 if number % WRONG_EVERY == 0 else 0)
+            question["right"] = number % WRONG_EVERY != 0
+            since = len(self.speech.messages())
+            if self.patient:
+                self.wait_quiet()
+            self.type_answer(value)
+            if self.patient:
+                self.wait_quiet()
+            if self.farewell_started(since):
+                return since
+            question["return"] = self.press("Return")
+            verdict = self.hear_verdict(since, question["right"], question["factor"])
+            if verdict is None:
+                return since
+            question.update(verdict)
+            since = len(self.speech.messages())
+            if self.patient:
+                self.wait_quiet()
+            if self.farewell_started(since) or time.time() > deadline:
+                return since
+            pressed = self.press("Return")
+
+    def hear_question(self, since):
+        """Waits for the question's number; None when the farewell comes instead."""
+        def probe(messages):
+            for index, message in enumerate(messages[since:], since):
+                if "Ciao" in message.text:
+                    return {"farewell": index}
+                words = [bare(w) for w in message.words]
+                for at, word in enumerate(words[:-1]):
+                    if word == "per" and words[at + 1].isdigit() and at >= 1 \
+                            and words[at - 1] == "2":
+                        heard = message.word_at_index(at + 1)
+                        if heard is not None:
+                            return {"factor": int(words[at + 1]), "number_heard": heard,
+                                    "question": message, "index": index}
+            return None
+        found = self.wait_heard("the question's number", probe)
+        return None if "farewell" in found else found
+
+    def hear_verdict(self, since, right, factor):
+        """Waits for the verdict's first sentence, then for what comes before the counters
+        (a brisk child) or for silence (a patient one)."""
+        first = "Esatto" if right else "Sbagliato"
+
+        def probe(messages):
+            for index, message in enumerate(messages[since:], since):
+                if "Ciao" in message.text:
+                    return {"farewell": index}
+                if message.words and bare(message.words[0]) == first:
+                    return {"verdict": message, "verdict_index": index}
+            return None
+        found = self.wait_heard(f"the verdict {first!r}", probe)
+        if "farewell" in found:
+            return None
+        message = found["verdict"]
+
+        def before_counters(_messages):
+            if message.ended:
+                return True
+            return any(bare(w.text) == "Risposte" for w in message.played)
+        self.wait_heard("the verdict up to the counters", before_counters)
+        played = message.played
+        found["verdict_word"] = played[0].at if played and bare(played[0].text) == first \
+            else None
+        return found
+
+    def hear_end(self, since):
+        """Listens to the farewell and each box after it to its end, closing each with Enter."""
+        boxes = []
+        for what in ("Ciao a presto", "C A M P I O N E"):
+            def probe(messages, what=what):
+                for index, message in enumerate(messages[since:], since):
+                    if what in message.text and message.ended:
+                        return index, message
+                return None
+            try:
+                index, message = self.wait_heard(f"the box saying {what!r}", probe,
+                                                 timeout=15)
+            except Failure:
+                if not self.game.running():
+                    break
+                raise
+            self.wait_quiet(0.5)
+            boxes.append(message)
+            since = index + 1
+            self.press("Return")
+        return boxes
+
+
+def start_game(session, orca):
+    session.record_dir.mkdir(parents=True, exist_ok=True)
+    (session.record_dir / "tavrec2.txt").write_bytes(f"{RECORD_POINTS}\r\n".encode())
+    (session.record_dir / "ntavrec2.txt").write_bytes(f"{RECORD_NAME}\r\n".encode())
+    game = session.start_game()
+    game.app()
+    mark = orca.mark()
+    orca.wait_said("Orca to ask the name", lambda said: "Come ti chiami?" in said, since=mark)
+    game.answer_box(e2e.APP_TITLE, "Come ti chiami?", ["Return"], typed=NAME)
+    greeting = f" {NAME} vediamo se sei un vero campione  "
+    game.dialog(e2e.APP_TITLE, greeting)
+    return game, greeting
+
+
+def play_game(session, patient=False, key_echo=True, seconds=None):
+    """One game as a child plays it; returns what was measured. seconds cuts the game short
+    (Exit after that long), for a quick look."""
+    speech = Speech(session)
+    settings = None if key_echo else {"enableKeyEcho": False}
+    orca = Orca(session, speech=speech, settings=settings)
+    try:
+        game, greeting = start_game(session, orca)
+        child = Child(session, speech, game, patient=patient)
+        # The child hears the greeting and closes it: the countdown starts then.
+        child.wait_heard("the greeting", lambda ms: any(
+            "campione" in m.text and m.ended for m in ms))
+        child.wait_quiet(0.3)
+        started = child.press("Return")
+        deadline = started + (seconds if seconds else 400)
+        since = child.play(deadline)
+        boxes = []
+        if seconds:
+            game.exit_at_once()
+        else:
+            boxes = child.hear_end(since)
+            game.wait_exit(timeout=20)
+        time.sleep(0.5)
+        return {"started": started, "questions": child.questions, "boxes": boxes,
+                "messages": speech.messages(), "patient": patient, "key_echo": key_echo}
+    finally:
+        orca.stop()
+        speech.stop()
+
+
+def marks_heard(result):
+    """For each mark, the message that carried it, whether it was played whole, and when."""
+    found = []
+    for tick, figure in MARKS:
+        spoken = f"Tempo restante {figure}"
+        carriers = []
+        for message in result["messages"]:
+            text = " ".join(message.words)
+            if spoken + "." not in text and not text.endswith(spoken):
+                continue
+            words = spoken.split()
+            start = next(i for i in range(len(message.words))
+                         if message.words[i:i + len(words)][:-1] == words[:-1]
+                         and message.words[i + len(words) - 1].rstrip(".") == words[-1])
+            end = start + len(words)
+            played = {id(w) for w in message.played}
+            heard_words = [w for w in message.played]
+            began = next((w.at for w in heard_words if w.text == "Tempo"), None)
+            after = message.words[end] if end < len(message.words) else None
+            whole = message.whole if after is None else any(
+                w.text == after and w.at >= (began or 0) for w in heard_words)
+            carriers.append({"message": message, "whole": whole, "began": began,
+                             "tick": result["started"] + tick})
+            del played
+        found.append((figure, carriers))
+    return found
+
+
+def check_result(result):
+    questions = result["questions"]
+    messages = result["messages"]
+    check(len(questions) >= 20, f"only {len(questions)} questions were heard in five minutes")
+    first = questions[0]["question"]
+    check(f"Il record è di {RECORD_NAME} con punti {RECORD_POINTS}." in first.text,
+          f"the first question was said as {first.text!r}, without the record line")
+    for number, question in enumerate(questions, 1):
+        if "verdict" not in question:
+            continue
+        verdict = question["verdict"]
+        sentence = [f"Esatto!", NAME, "sei", "forte!"] if question["right"] \
+            else ["Sbagliato!!", f"{2 * question['factor']}."]
+        check_equal(verdict.words[:len(sentence)], sentence, f"verdict {number}'s words")
+        heard = [w.text for w in verdict.played]
+        whole = heard[:len(sentence)] == sentence and (
+            verdict.whole or len(heard) > len(sentence))
+        check(whole, f"verdict {number} was not heard whole: {verdict!r}")
+        check(verdict.word_at(sentence[0]) is not None, f"verdict {number} not heard")
+
+    for figure, carriers in marks_heard(result):
+        check(carriers, f"'Tempo restante {figure}' was never said")
+        whole = [c for c in carriers if c["whole"]]
+        check(whole, f"'Tempo restante {figure}' was never played whole: "
+              f"{[c['message'] for c in carriers]}")
+        check(whole[0]["began"] >= whole[0]["tick"] - 1.5,
+              f"'Tempo restante {figure}' was said before its mark")
+
+    boxes = result["boxes"]
+    check(boxes and "Ciao a presto" in boxes[0].text and boxes[0].whole,
+          f"the farewell was not played whole: {boxes}")
+    check(len(boxes) == 2 and "C A M P I O N E" in boxes[1].text and boxes[1].whole,
+          f"the congratulation was not played whole after the farewell: {boxes}")
+    last_game_word = max(w.at for m in messages if "Ciao" not in m.text
+                         and m.began and m.began < boxes[0].began for w in m.played)
+    check(last_game_word < boxes[0].began, "something of the game was said after the farewell")
+    for message in messages:
+        if message.began and message.began >= boxes[0].began and message is not boxes[0] \
+                and message is not boxes[1]:
+            check(not re.search(r"Tempo restante|Risposte|per \d", message.text),
+                  f"{message.text!r} was said after the farewell")
+
+    for message in messages:
+        if not message.played:
+            continue
+        said = set(message.text) & EYE_ONLY
+        check(not said, f"{message.text!r} has {sorted(said)} read out as words")
+
+
+def measure(result):
+    """The figures of one game: what was heard, and how soon after each key."""
+    questions = result["questions"]
+    verdicts = [q for q in questions if "verdict" in q]
+    to_verdict = [q["verdict_word"] - q["return"] for q in verdicts if q.get("verdict_word")]
+    to_number = [q["number_heard"] - q["enter"] for q in questions if q["enter"]]
+    counters = sum(1 for q in verdicts if any(bare(w.text) == "totali"
+                                              for w in q["verdict"].played))
+    marks = []
+    for figure, carriers in marks_heard(result):
+        whole = [c for c in carriers if c["whole"]]
+        marks.append({"figure": figure, "whole": bool(whole),
+                      "delay": whole[0]["began"] - whole[0]["tick"] if whole else None})
+    boxes = result["boxes"]
+    return {
+        "child": "patient" if result["patient"] else "brisk",
+        "key_echo": result["key_echo"],
+        "questions": len(questions),
+        "numbers_heard": len(to_number) + 1,
+        "verdicts": len(verdicts),
+        "verdict_words": len(to_verdict),
+        "counters_whole": counters,
+        "marks_whole": sum(1 for m in marks if m["whole"]),
+        "mark_delays": [m["delay"] for m in marks],
+        "farewell_whole": bool(boxes and boxes[0].whole),
+        "boxes_whole": sum(1 for b in boxes if b.whole),
+        "return_to_verdict": to_verdict,
+        "enter_to_number": to_number,
+    }
+
+
+def test(session):
+    quick = os.environ.get("CONTARELLA_SPEECH_QUICK")
+    child = os.environ.get("CONTARELLA_SPEECH_CHILD", "brisk")
+    echo = os.environ.get("CONTARELLA_SPEECH_ECHO", "on") == "on"
+    report = os.environ.get("CONTARELLA_SPEECH_REPORT")
+    result = play_game(session, patient=child == "patient", key_echo=echo,
+                       seconds=int(quick) if quick else None)
+    if report:
+        with open(report, "w") as out:
+            json.dump(measure(result), out)
+    for question in result["questions"]:
+        log(f"question heard: {question['question'].heard!r}"
+            + (f"; verdict {question['verdict'].heard!r}" if "verdict" in question else ""))
+    for message in result["messages"]:
+        log(f"played: {message!r}")
+    if not quick:
+        check_result(result)
+
+
+if __name__ == "__main__":
+    e2e.main(test)
