@@ -21,14 +21,25 @@ namespace {
 
 // How long the time left waits for a question or a verdict to carry it.
 constexpr int timeLeftWaitMs = 1500;
-// How long a screen reader may take to say the time left when it is told on its own: a key
-// pressed before then cut it, and it is told again with the next question or verdict.
-constexpr int timeLeftHeardMs = 4000;
+// How long a voice takes, about, to say a text: a screen reader's voice at its usual rate takes
+// some 70 ms a character in Italian, longer for figures; a little more is safer. A key pressed
+// before the time left told on its own has been said cut it, and it is told again.
+constexpr int msPerCharacter = 80;
+// The key's own name ("invio") and the role's ("notifica", "pulsante") come with what is told.
+constexpr int keyEchoMs = 800;
+constexpr int roleMs = 700;
+
+int sayingMs(const QString &text)
+{
+    return int(text.size()) * msPerCharacter + roleMs;
+}
 
 } // namespace
 
 void Tavola::buildEars()
 {
+    if (!m_spokenClock.isValid())
+        m_spokenClock.start();
     m_questionEar = new EarLabel(txtAnswer, m_canvas);
     m_verdictEar = new EarLabel(cmdNext, m_canvas);
     if (!m_timeLeftWait) {
@@ -58,6 +69,7 @@ void Tavola::tellQuestion(const QString &question, const QString &record)
     if (!record.isEmpty())
         now << record;
     now << question;
+    expectSaying(now.join(u' '));
     m_questionEar->say(now.join(u' '), [this, question] {
         return question + QStringLiteral(". ") + spokenCount() + u' ' + spokenClock();
     });
@@ -71,6 +83,7 @@ void Tavola::tellVerdict()
     if (!timeLeft.isEmpty())
         now << timeLeft;
     now << spokenCount();
+    expectSaying(now.join(u' '));
     m_verdictEar->say(now.join(u' '), [this, verdict] {
         return verdict + u' ' + spokenCount() + u' ' + spokenClock();
     });
@@ -95,15 +108,27 @@ void Tavola::tellTimeLeftAlone()
     m_timeLeftAlone = takeTimeLeft();
     if (m_timeLeftAlone.isEmpty())
         return;
-    m_timeLeftAloneSince.start();
+    // A screen reader says it after what it is saying already.
+    m_timeLeftHeardBy = qMax(m_spokenClock.elapsed(), m_sayingUntil) + sayingMs(m_timeLeftAlone);
+    m_sayingUntil = m_timeLeftHeardBy;
     m_announcer->announce(m_timeLeftAlone);
+}
+
+void Tavola::expectSaying(const QString &text)
+{
+    // A key cut whatever was being said; its name comes first.
+    m_sayingUntil = m_spokenClock.elapsed() + keyEchoMs + sayingMs(text);
 }
 
 void Tavola::keyPressedWhileTold()
 {
+    if (!m_spokenClock.isValid())
+        m_spokenClock.start();
+    const qint64 now = m_spokenClock.elapsed();
+    m_sayingUntil = now + keyEchoMs;
     if (m_timeLeftAlone.isEmpty())
         return;
-    if (m_timeLeftAloneSince.elapsed() < timeLeftHeardMs && m_timeLeftDue.isEmpty()) {
+    if (now < m_timeLeftHeardBy && m_timeLeftDue.isEmpty()) {
         m_timeLeftDue = m_timeLeftAlone;
         m_timeLeftWait->start();
     }

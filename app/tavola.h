@@ -101,6 +101,7 @@ private:
     QString takeTimeLeft();
     void tellTimeLeftAlone();
     void keyPressedWhileTold();
+    void expectSaying(const QString &text);
     void forgetTimeLeft();
     void refreshEars();
 
@@ -158,6 +159,9 @@ private:
     // A time left not said yet, and one said on its own that a key may still cut.
     QString m_timeLeftDue;
     QString m_timeLeftAlone;
-    QElapsedTimer m_timeLeftAloneSince;
+    // About when the screen reader will have said what it was given, on this clock (ms).
+    QElapsedTimer m_spokenClock;
+    qint64 m_sayingUntil = 0;
+    qint64 m_timeLeftHeardBy = 0;
     QTimer *m_timeLeftWait = nullptr;
 };

@@ -269,6 +269,10 @@ void AccessTest::timeLeftRides_data()
             << "Esatto! Anna sei forte! Tempo restante 4 minuti. Risposte esatte 1, errate 0, "
                "totali 1."
             << QStringList({"Tempo restante 4 minuti."});
+    QTest::newRow("cut by the next question")
+            << "wait, next" << "Tempo restante 4 minuti. 2 per 6"
+            << "Esatto! Anna sei forte! Risposte esatte 1, errate 0, totali 1."
+            << QStringList({"Tempo restante 4 minuti."});
     QTest::newRow("heard before the digit")
             << "wait, heard, digit, answer" << "2 per 4"
             << "Esatto! Anna sei forte! Risposte esatte 1, errate 0, totali 1."
@@ -283,8 +287,7 @@ void AccessTest::timeLeftRides()
     QFETCH(QStringList, alone);
     GameWindow game;
     QVERIFY(game.start());
-    const bool beforeVerdict = then == QLatin1String("next");
-    if (beforeVerdict)
+    if (then.contains(QLatin1String("next")))
         game.answer(QStringLiteral("8"));
     QSignalSpy heard(announcer(game), &Announcer::announced);
     setClock(game, 4, 1);

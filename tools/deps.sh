@@ -13,7 +13,7 @@ declare -A groups=(
             dpkg-dev file binutils g++-mingw-w64-x86-64-posix wine wine64 mmdebstrap mount
             build-essential debhelper lintian autopkgtest
             clang strace
-            orca
+            orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng python3-speechd
             libxtst6"
 )
 

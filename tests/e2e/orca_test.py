@@ -1,9 +1,10 @@
-"""What a blind player hears: the real Orca screen reader runs in the private desktop beside the
+"""What Orca is given to say: the real Orca screen reader runs in the private desktop beside the
 real program, a game is played on the keyboard, and what Orca says at each step is read from
 its debug log (every utterance is logged as it is sent to speech, with or without a speech
 server): the greeting, the record line and the first question, every later question, each
-verdict word for word with the three counters, and the time left on the minute, which waits
-until a question just asked has been said."""
+verdict word for word with the three counters, each first as the focus moves, and the time
+left on the minute, said on its own when no question or verdict carries it. What reaches the
+ear, and when, is speech_test.py's."""
 
 import json
 import re
@@ -21,8 +22,6 @@ LAUNCHER = Path(__file__).resolve().parent / "orca_launcher.py"
 UTTERANCE = re.compile(
     r"^(\d\d):(\d\d):(\d\d(?:\.\d+)?) - SPEECH OUTPUT: '(.*)'(?:(?: voice=\S+)? ?\{.*\})?$")
 TIME_LEFT = re.compile(r"Tempo restante (?:(\d+) minut[oi])?(?: e )?(?:(\d+) second[oi])?\.?$")
-# How long a question or a verdict has to be said before the time left may follow it.
-QUIET_SECONDS = 3.5
 
 
 class Orca:
@@ -36,6 +35,13 @@ class Orca:
         prefs.mkdir()
         self._output = open(session.artifacts / "orca.log", "w")
         env = dict(session.program_env)
+        if not speech:
+            # No speech server at all: one that Orca spawns for itself hangs after a few
+            # utterances without a desktop. Orca logs every utterance all the same.
+            config = Path(env["XDG_CONFIG_HOME"]) / "speech-dispatcher"
+            config.mkdir(parents=True, exist_ok=True)
+            (config / "speechd.conf").write_text("DisableAutoSpawn\n")
+            env["SPEECHD_ADDRESS"] = f"unix_socket:{session.root / 'no-speech-server'}"
         if speech:
             env.update(speech.env())
             # A child's Italian desktop: Orca's words and its voice's language follow these.
@@ -94,9 +100,10 @@ class Orca:
             raise Failure(f"{failure}; Orca said since: {heard}") from None
 
 
-def announced(text):
-    """An announcement of text: Orca says it alone or after the role's name ("notification")."""
-    return lambda said: said == text or said.endswith(" " + text)
+def focused(text):
+    """What the game tells as the focus moves: Orca says it first, before the control's own
+    name and role."""
+    return lambda said: said.startswith(text)
 
 
 def test(session):
@@ -130,50 +137,43 @@ def play(session, orca):
     second = question_on_screen(game)
     record = f"Il record è di {RECORD_NAME} con punti {RECORD_POINTS}."
     first = orca.wait_said("Orca to say the record and the first question",
-                           announced(f"{record} Quanto fa 2 per {second}?"), since=mark)
-    check_spoken_once(orca, mark, "Quanto fa", "the first question")
+                           focused(f"{record} 2 per {second}"), since=mark)
+    check_spoken_once(orca, mark, f"2 per {second}", "the first question")
 
     # A right answer: the verdict word for word, then the counters.
     mark = orca.mark()
     answer(game, 2 * second)
-    orca.wait_said("Orca to say the right verdict and the counters", announced(
-        f"Esatto! {NAME} sei forte! Risposte esatte 1. Risposte errate 0. Risposte totali 1."),
-        since=mark)
+    orca.wait_said("Orca to say the right verdict and the counters", focused(
+        f"Esatto! {NAME} sei forte! Risposte esatte 1, errate 0, totali 1."), since=mark)
 
     # Every question is said when it is set, not only the first; the focus goes straight from
     # "Nuovo calcolo" to the answer box, never through Exit.
     mark = orca.mark()
     session.key("Return")
     second = question_on_screen(game)
-    orca.wait_said("Orca to say the second question", announced(f"Quanto fa 2 per {second}?"),
-                   since=mark)
-    check_spoken_once(orca, mark, "Quanto fa", "the second question")
+    orca.wait_said("Orca to say the second question", focused(f"2 per {second}"), since=mark)
+    check_spoken_once(orca, mark, f"2 per {second}", "the second question")
     check_not_spoken(orca, mark, "Exit", "while the second question was set")
 
     # A wrong answer names the right product.
     mark = orca.mark()
     answer(game, 2 * second + 3)
-    orca.wait_said("Orca to say the wrong verdict and the counters", announced(
-        f"Sbagliato!! {2 * second}. Risposte esatte 1. Risposte errate 1. Risposte totali 2."),
-        since=mark)
+    orca.wait_said("Orca to say the wrong verdict and the counters", focused(
+        f"Sbagliato!! {2 * second}. Risposte esatte 1, errate 1, totali 2."), since=mark)
 
-    # A question set two seconds before a minute: the time left waits until it is said.
+    # A question set two seconds before a minute, then nothing: the time left is said on its
+    # own a moment after the minute, with the minute's own figure, once.
     minute = (seconds_left(game.text_of("lblconto")) - 5) // 60 * 60
     game.wait_text("lblconto", clock_text(minute + 2), timeout=90)
     mark = orca.mark()
     session.key("Return")
     second = question_on_screen(game)
     _, (asked, _) = orca.wait_said("Orca to say the third question",
-                                   announced(f"Quanto fa 2 per {second}?"), since=mark)
+                                   focused(f"2 per {second}"), since=mark)
     _, (told, text) = orca.wait_said("Orca to say the time left on the minute",
                                      lambda said: TIME_LEFT.search(said), since=mark, timeout=15)
-    check(told - asked >= QUIET_SECONDS,
-          f"the time left was said {told - asked:.1f} s after the question, cutting it short")
-    # Said as it is when it is said, a few seconds after the minute.
-    left = seconds_left(text)
-    on_screen = seconds_left(game.text_of("lblconto"))
-    check(on_screen <= left <= minute, f"Orca said {text!r} with {game.text_of('lblconto')}"
-          " on the clock")
+    check(told > asked, "the time left was said before the question")
+    check_equal(seconds_left(text), minute, f"seconds in {text!r}")
     check_spoken_once(orca, mark, "Tempo restante", "the time left")
     check_not_spoken(orca, mark, "Exit", "while the third question was set")
 

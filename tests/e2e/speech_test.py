@@ -37,6 +37,10 @@ PATIENT_QUIET = 0.8
 HEARING_LIMIT = 20
 
 
+class EndDue(Exception):
+    """The countdown is about to run out."""
+
+
 def bare(word):
     return re.sub(r"[^\w]", "", word)
 
@@ -51,6 +55,9 @@ class Child:
         self.patient = patient
         self.questions = []  # per question: dict of times and what was heard
         self.farewell_heard = False
+        # From the last second of the countdown on, the child waits for the farewell: a key
+        # pressed just as its box opens would close it unheard.
+        self.end_due = None
 
     # ---- hearing
 
@@ -75,6 +82,8 @@ class Child:
     # ---- keys
 
     def press(self, key):
+        if self.end_due and time.time() >= self.end_due:
+            raise EndDue()
         at = time.time()
         self.session.key(key)
         return at
@@ -83,7 +92,7 @@ class Child:
         for digit in str(value):
             if self.patient:
                 self.wait_quiet()
-            self.session.key(digit)
+            self.press(digit)
 
     # ---- a game
 
@@ -91,6 +100,12 @@ class Child:
         """Plays question after question until the farewell is heard; returns the index of the
         first message after the game's last question."""
         since = len(self.speech.messages())
+        try:
+            return self._play(deadline, since)
+        except EndDue:
+            return since
+
+    def _play(self, deadline, since):
         pressed = None
         number = 0
         while True:
@@ -158,10 +173,12 @@ class Child:
             return None
         message = found["verdict"]
 
+        counters = next((i for i, w in enumerate(message.words) if bare(w) == "Risposte"),
+                        len(message.words))
+
         def before_counters(_messages):
-            if message.ended:
-                return True
-            return any(bare(w.text) == "Risposte" for w in message.played)
+            # Orca's marks join a figure to the word after it, so a word may come unmarked.
+            return message.ended or any(w.index >= counters for w in message.played)
         self.wait_heard("the verdict up to the counters", before_counters)
         played = message.played
         found["verdict_word"] = played[0].at if played and bare(played[0].text) == first \
@@ -220,6 +237,8 @@ def play_game(session, patient=False, key_echo=True, seconds=None):
         child.wait_quiet(0.3)
         started = child.press("Return")
         deadline = started + (seconds if seconds else 400)
+        if not seconds:
+            child.end_due = started + 300.2
         since = child.play(deadline)
         boxes = []
         if seconds:
