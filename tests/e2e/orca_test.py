@@ -35,13 +35,6 @@ class Orca:
         prefs.mkdir()
         self._output = open(session.artifacts / "orca.log", "w")
         env = dict(session.program_env)
-        if not speech:
-            # No speech server at all: one that Orca spawns for itself hangs after a few
-            # utterances without a desktop. Orca logs every utterance all the same.
-            config = Path(env["XDG_CONFIG_HOME"]) / "speech-dispatcher"
-            config.mkdir(parents=True, exist_ok=True)
-            (config / "speechd.conf").write_text("DisableAutoSpawn\n")
-            env["SPEECHD_ADDRESS"] = f"unix_socket:{session.root / 'no-speech-server'}"
         if speech:
             env.update(speech.env())
             # A child's Italian desktop: Orca's words and its voice's language follow these.
