@@ -6,6 +6,8 @@
 #include "app/gamelabel.h"
 #include "app/spoken.h"
 
+#include <QLabel>
+#include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
 #include <QToolButton>
@@ -149,4 +151,31 @@ void Tavola::refreshEars()
         m_questionEar->refresh();
     if (m_verdictEar)
         m_verdictEar->refresh();
+}
+
+void Tavola::earForBox(QMessageBox *box)
+{
+    // A screen reader reads a box's title (or the label that names the box) and then the texts
+    // in it that label nothing, or else the box's description. The box keeps its title and its
+    // text on screen; what is read becomes the ear's wording where the two differ.
+    auto *text = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    if (text && box->accessibleDescription().isEmpty()) {
+        const QString said = spokenBoxText(text->text());
+        if (said != text->text()) {
+            // The text then labels a control of no size, so it is no longer read as it shows.
+            auto *nothing = new QWidget(box);
+            nothing->setObjectName(QStringLiteral("earTarget"));
+            nothing->setFocusPolicy(Qt::NoFocus);
+            nothing->setGeometry(0, 0, 0, 0);
+            text->setBuddy(nothing);
+            box->setAccessibleDescription(said);
+        }
+    }
+    const QString title = spokenBoxText(box->windowTitle());
+    if (title != box->windowTitle()) {
+        auto *label = new EarLabel(box, this);
+        label->say(title, nullptr);
+        // Gone with the box.
+        connect(box, &QObject::destroyed, label, &QObject::deleteLater);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "app/texts.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -62,6 +63,25 @@ QString spokenTimeLeft(int minutes, int seconds)
         parts << (seconds == 1 ? text(Texts::oneSecondSpoken)
                                : text(Texts::secondsSpoken).arg(seconds));
     return text(Texts::timeLeft) + u' ' + parts.join(text(Texts::andSpoken)) + u'.';
+}
+
+QString spokenBoxText(const QString &shown)
+{
+    static const QRegularExpression spacedLetters(QStringLiteral(R"(\b(?:\w ){2,}\w\b)"));
+    static const QRegularExpression dateStroke(QStringLiteral(R"((?<=\d)/(?=\d))"));
+    static const QRegularExpression colon(QStringLiteral(R"(:(?=\s))"));
+    QString said = shown;
+    QRegularExpressionMatch match;
+    qsizetype from = 0;
+    while ((match = spacedLetters.match(said, from)).hasMatch()) {
+        QString word = match.captured();
+        word.remove(u' ');
+        said.replace(match.capturedStart(), match.capturedLength(), word);
+        from = match.capturedStart() + word.size();
+    }
+    said.replace(dateStroke, QStringLiteral(" "));
+    said.replace(colon, QStringLiteral(","));
+    return said;
 }
 
 bool isTimeLeftTold(int minutes, int seconds)

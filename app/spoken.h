@@ -18,6 +18,10 @@ QString spokenCounters(const QString &right, const QString &wrong, const QString
 // "Tempo restante 2 minuti.", "Tempo restante 1 minuto e 30 secondi.",
 // "Tempo restante 10 secondi."
 QString spokenTimeLeft(int minutes, int seconds);
+// A box's text or title worded for the ear: a colon that only sets off what follows becomes a
+// comma, letters spaced out for the eye ("C A M P I O N E") make one word again, and the
+// strokes of a date ("25/12/26") become blanks. Any other text is given back as it is.
+QString spokenBoxText(const QString &shown);
 // Whether the time left is told at this display: on each whole minute, and more often in the
 // last one, which a player should not miss.
 bool isTimeLeftTold(int minutes, int seconds);

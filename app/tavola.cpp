@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QTimer>
 #include <QToolButton>
@@ -441,6 +442,11 @@ void Tavola::closeEvent(QCloseEvent *event)
 
 bool Tavola::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Show) {
+        auto *box = qobject_cast<QMessageBox *>(watched);
+        if (box && box->parentWidget() == this)
+            earForBox(box);
+    }
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         // A screen reader stops speaking at every key.

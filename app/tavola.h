@@ -16,6 +16,7 @@ class Canvas;
 class GameLabel;
 class QAction;
 class QLabel;
+class QMessageBox;
 class QTimer;
 class QToolButton;
 
@@ -104,6 +105,7 @@ private:
     void expectSaying(const QString &text);
     void forgetTimeLeft();
     void refreshEars();
+    void earForBox(QMessageBox *box);
 
     // Game end (app/quit.cpp; its rules are in record/gameend.cpp).
     void exitClicked();

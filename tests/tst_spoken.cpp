@@ -19,6 +19,8 @@ private slots:
     void counters();
     void timeLeft_data();
     void timeLeft();
+    void boxText_data();
+    void boxText();
     void timeLeftTold_data();
     void timeLeftTold();
 };
@@ -117,6 +119,30 @@ void SpokenTest::timeLeft()
     QFETCH(int, seconds);
     QFETCH(QString, said);
     QCOMPARE(spokenTimeLeft(minutes, seconds), said);
+}
+
+void SpokenTest::boxText_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("the congratulation")
+            << "Ok! Ho registrato il tuo record: C A M P I O N E"
+            << "Ok! Ho registrato il tuo record, CAMPIONE";
+    QTest::newRow("a short date") << "Data 25/12/26" << "Data 25 12 26";
+    QTest::newRow("a long date, as it is") << "Data 25 Dec 2026" << "Data 25 Dec 2026";
+    QTest::newRow("the farewell, as it is") << "Ciao a presto. Ore 600" << "Ciao a presto. Ore 600";
+    QTest::newRow("the new game's question, as it is")
+            << "INIZIAMO UNA NUOVA GARA  ?" << "INIZIAMO UNA NUOVA GARA  ?";
+    // Two letters alone are a name's initials, not a spelt word.
+    QTest::newRow("initials, as they are") << "A B" << "A B";
+    QTest::newRow("a time, as it is") << "Ore 10:30" << "Ore 10:30";
+}
+
+void SpokenTest::boxText()
+{
+    QFETCH(QString, shown);
+    QFETCH(QString, said);
+    QCOMPARE(spokenBoxText(shown), said);
 }
 
 void SpokenTest::timeLeftTold_data()

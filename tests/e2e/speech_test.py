@@ -29,6 +29,8 @@ MARKS = [(60, "4 minuti"), (120, "3 minuti"), (180, "2 minuti"), (240, "1 minuto
          (270, "30 secondi"), (280, "20 secondi"), (290, "10 secondi")]
 # Characters a voice reads out by name at Orca's default punctuation level.
 EYE_ONLY = set("/:;@#&*_+=|\\<>[]{}~^%$")
+# A word spaced out for the eye, which a voice spells.
+SPACED_LETTERS = re.compile(r"\b(?:\w ){3,}\w\b")
 # Every fifth answer is wrong, so both verdicts are heard.
 WRONG_EVERY = 5
 # Seconds of silence a patient child waits for before each key.
@@ -329,6 +331,8 @@ def check_result(result):
             continue
         said = set(message.text) & EYE_ONLY
         check(not said, f"{message.text!r} has {sorted(said)} read out as words")
+        check(not SPACED_LETTERS.search(message.text),
+              f"{message.text!r} has a word spelt out letter by letter")
 
 
 def measure(result):
