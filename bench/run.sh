@@ -78,7 +78,31 @@ done
 pactl info >/dev/null 2>&1 || { echo "run.sh: the sound server did not start" >&2; exit 1; }
 
 status=0
-# The session bus complains that it may not raise its file limit; that is all it says.
-dbus-run-session -- /usr/bin/python3 -B "$repo/bench/figures.py" "$build" "$world" \
-    2> >(grep -v --line-buffered "Failed to set fd limit" >&2) || status=$?
+# BENCH_ONLY=speech (alone or among others) picks the speech figures, which bench/speech.py
+# measures in worlds of its own; the rest go to figures.py.
+speech=no
+figures=()
+IFS=, read -ra groups <<<"${BENCH_ONLY:-}"
+for group in "${groups[@]}"; do
+    if [[ $group == speech ]]; then speech=yes; elif [[ -n $group ]]; then figures+=("$group"); fi
+done
+[[ -n ${BENCH_ONLY:-} ]] || speech=yes
+if [[ -z ${BENCH_ONLY:-} || ${#figures[@]} -gt 0 ]]; then
+    # The session bus complains that it may not raise its file limit; that is all it says.
+    BENCH_ONLY=$(IFS=,; echo "${figures[*]}") dbus-run-session -- \
+        /usr/bin/python3 -B "$repo/bench/figures.py" "$build" "$world" \
+        2> >(grep -v --line-buffered "Failed to set fd limit" >&2) || status=$?
+fi
+if [[ $speech == yes ]]; then
+    missing=()
+    for tool in orca speech-dispatcher espeak-ng; do
+        command -v "$tool" >/dev/null || missing+=("$tool")
+    done
+    if ((${#missing[@]})); then
+        echo "run.sh: ${missing[*]} missing for the speech figures; tools/deps.sh test" >&2
+        status=1
+    else
+        /usr/bin/python3 -B "$repo/bench/speech.py" "$build" || status=$?
+    fi
+fi
 exit "$status"

@@ -9,6 +9,7 @@ Usage: speech.py BUILD_DIR. Takes about 25 minutes: four games of five minutes, 
 other, so that they do not slow each other down."""
 
 import json
+import os
 import statistics
 import subprocess
 import sys
@@ -19,7 +20,7 @@ HERE = Path(__file__).resolve().parent
 TEST = HERE.parent / "tests" / "e2e" / "speech_test.py"
 RUNS = [("brisk", "on"), ("patient", "on"), ("brisk", "off"), ("patient", "off")]
 # The goals: Return -> the verdict's first word, Enter -> the question's number (median, most).
-GOALS = {"on": ((1.0, 1.5), (1.5, None)), "off": ((0.3, 0.8), (0.8, None))}
+GOALS = {"on": ((1.0, 1.5), 1.5), "off": ((0.3, None), 0.8)}
 
 
 def seconds(values, how):
@@ -41,7 +42,7 @@ def main():
                    "CONTARELLA_SPEECH_REPORT": str(report)}
             done = subprocess.run(
                 ["/usr/bin/python3", "-B", str(TEST), str(program), str(build)],
-                env={**__import__("os").environ, **env}, stdout=subprocess.PIPE,
+                env={**os.environ, **env}, stdout=subprocess.PIPE,
                 stderr=subprocess.STDOUT, text=True)
             if not report.exists():
                 print(done.stdout[-3000:])
@@ -74,9 +75,10 @@ def main():
         print(name.ljust(width) + "".join(
             (cell(r) if r else "ERROR").ljust(18) for r in reports))
     print()
-    for echo, ((verdict_median, verdict_most), (number_median, _)) in GOALS.items():
-        print(f"goals with key echo {echo}: Return -> verdict median <= {verdict_median} s, "
-              f"most <= {verdict_most} s; Enter -> number median <= {number_median} s")
+    for echo, ((verdict_median, verdict_most), number_median) in GOALS.items():
+        most = f", most <= {verdict_most} s" if verdict_most else ""
+        print(f"goals with key echo {echo}: Return -> verdict median <= {verdict_median} s"
+              f"{most}; Enter -> number median <= {number_median} s")
     return 0 if all(reports) else 1
 
 

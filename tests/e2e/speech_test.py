@@ -242,6 +242,7 @@ def play_game(session, patient=False, key_echo=True, seconds=None):
         if not seconds:
             child.end_due = started + 300.2
         since = child.play(deadline)
+        child.end_due = None
         boxes = []
         if seconds:
             game.exit_at_once()
