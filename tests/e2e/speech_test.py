@@ -60,6 +60,8 @@ class Child:
         # From the last second of the countdown on, the child waits for the farewell: a key
         # pressed just as its box opens would close it unheard.
         self.end_due = None
+        self.where_am_i = False
+        self.where_heard = None
 
     # ---- hearing
 
@@ -118,6 +120,8 @@ class Child:
                 return since
             question.update(heard)
             self.questions.append(question)
+            if number == 1 and self.where_am_i:
+                self.ask_where(question)
             value = 2 * question["factor"] + (3 if number % WRONG_EVERY == 0 else 0)
             question["right"] = number % WRONG_EVERY != 0
             since = len(self.speech.messages())
@@ -139,6 +143,20 @@ class Child:
             if self.farewell_started(since) or time.time() > deadline:
                 return since
             pressed = self.press("Return")
+
+    def ask_where(self, question):
+        """Waits a while, then asks Orca where it is (keypad Enter): the question again, with
+        the counters and the time left."""
+        self.wait_quiet(3.5)
+        since = len(self.speech.messages())
+        self.press("KP_Enter")
+
+        def probe(messages):
+            for message in messages[since:]:
+                if "Tempo restante" in message.text and message.ended:
+                    return message
+            return None
+        self.where_heard = self.wait_heard("where the child is", probe)
 
     def hear_question(self, since):
         """Waits for the question's number; None when the farewell comes instead."""
@@ -233,6 +251,7 @@ def play_game(session, patient=False, key_echo=True, seconds=None):
     try:
         game, greeting = start_game(session, orca)
         child = Child(session, speech, game, patient=patient)
+        child.where_am_i = True
         # The child hears the greeting and closes it: the countdown starts then.
         child.wait_heard("the greeting", lambda ms: any(
             "campione" in m.text and m.ended for m in ms))
@@ -250,7 +269,10 @@ def play_game(session, patient=False, key_echo=True, seconds=None):
             boxes = child.hear_end(since)
             game.wait_exit(timeout=20)
         time.sleep(0.5)
-        return {"started": started, "questions": child.questions, "boxes": boxes,
+        braille = re.findall(r"BRAILLE: Line 0: '([^']*)'",
+                             orca.log_path.read_text(errors="replace"))
+        return {"braille": braille, "where": child.where_heard, "started": started,
+                "questions": child.questions, "boxes": boxes,
                 "messages": speech.messages(), "patient": patient, "key_echo": key_echo}
     finally:
         orca.stop()
@@ -312,6 +334,15 @@ def check_result(result):
               f"{[c['message'] for c in carriers]}")
         check(whole[0]["began"] >= whole[0]["tick"] - 1.5,
               f"'Tempo restante {figure}' was said before its mark")
+
+    # Orca's "where am I" tells the question again, with the counters and the time left.
+    where = result["where"]
+    check(where and re.match(rf"2 per {questions[0]['factor']}\. Risposte esatte 0, errate 0, "
+                             r"totali 0\. Tempo restante 4 minuti e \d+ secondi\.", where.text),
+          f"where am I said {where!r}")
+    # The braille line shows the question while it waits for its answer.
+    check(any(re.match(r"(?:Il record .*)?2 per \d", line) for line in result["braille"]),
+          f"no braille line showed a question: {result['braille'][-5:]}")
 
     boxes = result["boxes"]
     check(boxes and "Ciao a presto" in boxes[0].text and boxes[0].whole,
