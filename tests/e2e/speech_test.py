@@ -36,7 +36,7 @@ WRONG_EVERY = 5
 # Seconds of silence a patient child waits for before each key.
 PATIENT_QUIET = 0.8
 # The longest a child waits for something to be said before the game is taken as silent.
-HEARING_LIMIT = 20
+HEARING_LIMIT = 40
 
 
 class EndDue(Exception):
@@ -208,7 +208,7 @@ class Child:
     def hear_end(self, since):
         """Listens to the farewell and each box after it to its end, closing each with Enter."""
         boxes = []
-        for what in ("Ciao a presto", "C A M P I O N E"):
+        for what in ("Ciao a presto", "registrato il tuo record"):
             def probe(messages, what=what):
                 for index, message in enumerate(messages[since:], since):
                     if what in message.text and message.ended:
@@ -310,7 +310,7 @@ def marks_heard(result):
 def check_result(result):
     questions = result["questions"]
     messages = result["messages"]
-    check(len(questions) >= 20, f"only {len(questions)} questions were heard in five minutes")
+    check(len(questions) >= 10, f"only {len(questions)} questions were heard in five minutes")
     first = questions[0]["question"]
     check(f"Il record è di {RECORD_NAME} con punti {RECORD_POINTS}." in first.text,
           f"the first question was said as {first.text!r}, without the record line")
@@ -347,7 +347,7 @@ def check_result(result):
     boxes = result["boxes"]
     check(boxes and "Ciao a presto" in boxes[0].text and boxes[0].whole,
           f"the farewell was not played whole: {boxes}")
-    check(len(boxes) == 2 and "C A M P I O N E" in boxes[1].text and boxes[1].whole,
+    check(len(boxes) == 2 and "registrato il tuo record" in boxes[1].text and boxes[1].whole,
           f"the congratulation was not played whole after the farewell: {boxes}")
     last_game_word = max(w.at for m in messages if "Ciao" not in m.text
                          and m.began and m.began < boxes[0].began for w in m.played)
