@@ -40,8 +40,11 @@ def main():
             print(f"speech: a {child} child, key echo {echo} ...", flush=True)
             env = {"CONTARELLA_SPEECH_CHILD": child, "CONTARELLA_SPEECH_ECHO": echo,
                    "CONTARELLA_SPEECH_REPORT": str(report)}
+            # Each game keeps what it heard under build/speech-bench/CHILD-ECHO/.
+            artefacts = build / "speech-bench" / f"{child}-{echo}"
+            artefacts.mkdir(parents=True, exist_ok=True)
             done = subprocess.run(
-                ["/usr/bin/python3", "-B", str(TEST), str(program), str(build)],
+                ["/usr/bin/python3", "-B", str(TEST), str(program), str(artefacts)],
                 env={**os.environ, **env}, stdout=subprocess.PIPE,
                 stderr=subprocess.STDOUT, text=True)
             if not report.exists():
