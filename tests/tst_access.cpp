@@ -381,7 +381,7 @@ void AccessTest::nothingAfterTheFarewell()
     game.window->timerTick();
     QCOMPARE(game.label("lblconto"), QStringLiteral("00:00:00"));
     game.window->timerTick();
-    QTRY_VERIFY(game.window->hasEnded());
+    QTRY_VERIFY(!game.platform.endCodes.isEmpty());
     QTest::qWait(2000);
     QVERIFY(heard.isEmpty());
 }
