@@ -13,6 +13,7 @@ last, and no punctuation that is only for the eye. How fast it all came is the b
 
 import json
 import os
+import pickle
 import re
 import time
 
@@ -164,13 +165,15 @@ class Child:
             for index, message in enumerate(messages[since:], since):
                 if "Ciao" in message.text:
                     return {"farewell": index}
-                words = [bare(w) for w in message.words]
-                for at, word in enumerate(words[:-1]):
-                    if word == "per" and words[at + 1].isdigit() and at >= 1 \
-                            and words[at - 1] == "2":
-                        heard = message.word_at_index(at + 1)
+                # Orca may leave an empty word between two marks.
+                words = [(at, bare(w)) for at, w in enumerate(message.words) if w]
+                for place in range(1, len(words) - 1):
+                    before, (_, word), (at, after) = words[place - 1][1], words[place], \
+                        words[place + 1]
+                    if word == "per" and after.isdigit() and before == "2":
+                        heard = message.word_at_index(at)
                         if heard is not None:
-                            return {"factor": int(words[at + 1]), "number_heard": heard,
+                            return {"factor": int(after), "number_heard": heard,
                                     "question": message, "index": index}
             return None
         found = self.wait_heard("the question's number", probe)
@@ -280,29 +283,23 @@ def play_game(session, patient=False, key_echo=True, seconds=None):
 
 
 def marks_heard(result):
-    """For each mark, the message that carried it, whether it was played whole, and when."""
+    """For each mark, the messages that carried it: whether each played it whole, and when it
+    began to sound beside when its tick came."""
     found = []
     for tick, figure in MARKS:
-        spoken = f"Tempo restante {figure}"
+        target = f"Tempo restante {figure}".split()
         carriers = []
         for message in result["messages"]:
-            text = " ".join(message.words)
-            if spoken + "." not in text and not text.endswith(spoken):
-                continue
-            words = spoken.split()
-            start = next(i for i in range(len(message.words))
-                         if message.words[i:i + len(words)][:-1] == words[:-1]
-                         and message.words[i + len(words) - 1].rstrip(".") == words[-1])
-            end = start + len(words)
-            played = {id(w) for w in message.played}
-            heard_words = [w for w in message.played]
-            began = next((w.at for w in heard_words if w.text == "Tempo"), None)
-            after = message.words[end] if end < len(message.words) else None
-            whole = message.whole if after is None else any(
-                w.text == after and w.at >= (began or 0) for w in heard_words)
-            carriers.append({"message": message, "whole": whole, "began": began,
-                             "tick": result["started"] + tick})
-            del played
+            words = [(index, word) for index, word in enumerate(message.words) if word]
+            texts = [word.rstrip(".") for _, word in words]
+            for start in range(len(words) - len(target) + 1):
+                if texts[start:start + len(target)] != target:
+                    continue
+                first, last = words[start][0], words[start + len(target) - 1][0]
+                began = next((w.at for w in message.played if first <= w.index <= last), None)
+                whole = message.whole or any(w.index > last for w in message.played)
+                carriers.append({"message": message, "whole": whole and began is not None,
+                                 "began": began, "tick": result["started"] + tick})
         found.append((figure, carriers))
     return found
 
@@ -318,14 +315,17 @@ def check_result(result):
         if "verdict" not in question:
             continue
         verdict = question["verdict"]
-        sentence = [f"Esatto!", NAME, "sei", "forte!"] if question["right"] \
-            else ["Sbagliato!!", f"{2 * question['factor']}."]
-        check_equal(verdict.words[:len(sentence)], sentence, f"verdict {number}'s words")
-        heard = [w.text for w in verdict.played]
-        whole = heard[:len(sentence)] == sentence and (
-            verdict.whole or len(heard) > len(sentence))
+        # Orca leaves out marks it reads no further than ("!!"); the words are compared bare.
+        sentence = ["Esatto", NAME, "sei", "forte"] if question["right"] \
+            else ["Sbagliato", f"{2 * question['factor']}"]
+        words = [(index, bare(w)) for index, w in enumerate(verdict.words) if w]
+        check_equal([w for _, w in words[:len(sentence)]], sentence,
+                    f"verdict {number}'s words")
+        # Whole: its first word sounded, and so did a word after its last (or all of it).
+        last = words[len(sentence) - 1][0]
+        whole = verdict.word_at_index(words[0][0]) is not None and (
+            verdict.whole or any(w.index > last for w in verdict.played))
         check(whole, f"verdict {number} was not heard whole: {verdict!r}")
-        check(verdict.word_at(sentence[0]) is not None, f"verdict {number} not heard")
 
     for figure, carriers in marks_heard(result):
         check(carriers, f"'Tempo restante {figure}' was never said")
@@ -405,6 +405,9 @@ def test(session):
     report = os.environ.get("CONTARELLA_SPEECH_REPORT")
     result = play_game(session, patient=child == "patient", key_echo=echo,
                        seconds=int(quick) if quick else None)
+    # What was heard, for a look at it afterwards (check_result can be run on it again).
+    with open(session.artifacts / "result.pickle", "wb") as out:
+        pickle.dump(result, out)
     if report:
         with open(report, "w") as out:
             json.dump(measure(result), out)
