@@ -100,8 +100,8 @@ void AccessTest::earsLabelTheControlsOutOfSight()
     QVERIFY(game.start());
     for (QWidget *control : {static_cast<QWidget *>(game.answerBox()),
                              static_cast<QWidget *>(game.button("cmdNext"))}) {
-        auto *label = game.window->findChild<EarLabel *>(control->objectName()
-                                                          + QLatin1String("Ear"));
+        auto *label
+                = game.window->findChild<EarLabel *>(control->objectName() + QLatin1String("Ear"));
         QVERIFY(label);
         QCOMPARE(label->buddy(), control);
         QVERIFY(label->size().isEmpty());
@@ -131,7 +131,8 @@ void AccessTest::announcements_data()
     QTest::addColumn<QString>("first");
     QTest::newRow("record on file") << QByteArray("7\r\n") << QByteArray("Zeno\r\n") << "Dora"
                                     << "Il record è di Zeno con punti 7. 2 per 4";
-    QTest::newRow("no record yet") << QByteArray() << QByteArray() << "Dora" << "2 per 4";
+    QTest::newRow("no record yet") << QByteArray() << QByteArray() << "Dora"
+                                   << "2 per 4";
     QTest::newRow("no name") << QByteArray("3\r\n") << QByteArray("\r\n") << ""
                              << "Il record è di con punti 3. 2 per 4";
 }
@@ -185,11 +186,11 @@ void AccessTest::earHoldsItBeforeTheFocusMoves()
     QVERIFY(game.start());
     game.answer(QStringLiteral("8"));
     QStringList found;
-    const QMetaObject::Connection watch = connect(
-            qApp, &QApplication::focusChanged, this, [&found](QWidget *, QWidget *now) {
-                if (now)
-                    found << labelOf(now);
-            });
+    const QMetaObject::Connection watch
+            = connect(qApp, &QApplication::focusChanged, this, [&found](QWidget *, QWidget *now) {
+                  if (now)
+                      found << labelOf(now);
+              });
     if (verdict) {
         game.next(3, 7);
         found.clear();
@@ -198,9 +199,10 @@ void AccessTest::earHoldsItBeforeTheFocusMoves()
         game.next(3, 7);
     }
     disconnect(watch);
-    QCOMPARE(found, QStringList({verdict ? QStringLiteral("Sbagliato!! 14. Risposte esatte 1, "
-                                                          "errate 1, totali 2.")
-                                         : QStringLiteral("2 per 7")}));
+    QCOMPARE(found,
+             QStringList({verdict ? QStringLiteral("Sbagliato!! 14. Risposte esatte 1, "
+                                                   "errate 1, totali 2.")
+                                  : QStringLiteral("2 per 7")}));
 }
 
 // A while after the focus arrived, the label holds the question or verdict with the counters
@@ -255,26 +257,32 @@ void AccessTest::timeLeftRides_data()
     QTest::addColumn<QString>("verdict");
     QTest::addColumn<QStringList>("alone");
     QTest::newRow("answered")
-            << "answer" << "2 per 4"
+            << "answer"
+            << "2 per 4"
             << "Esatto! Anna sei forte! Tempo restante 4 minuti. Risposte esatte 1, errate 0, "
                "totali 1."
             << QStringList();
     QTest::newRow("next question")
-            << "next" << "Tempo restante 4 minuti. 2 per 6"
+            << "next"
+            << "Tempo restante 4 minuti. 2 per 6"
             << "Esatto! Anna sei forte! Risposte esatte 1, errate 0, totali 1." << QStringList();
-    QTest::newRow("nothing else")
-            << "wait" << "2 per 4" << "" << QStringList({"Tempo restante 4 minuti."});
+    QTest::newRow("nothing else") << "wait"
+                                  << "2 per 4"
+                                  << "" << QStringList({"Tempo restante 4 minuti."});
     QTest::newRow("cut by a digit")
-            << "wait, digit, answer" << "2 per 4"
+            << "wait, digit, answer"
+            << "2 per 4"
             << "Esatto! Anna sei forte! Tempo restante 4 minuti. Risposte esatte 1, errate 0, "
                "totali 1."
             << QStringList({"Tempo restante 4 minuti."});
     QTest::newRow("cut by the next question")
-            << "wait, next" << "Tempo restante 4 minuti. 2 per 6"
+            << "wait, next"
+            << "Tempo restante 4 minuti. 2 per 6"
             << "Esatto! Anna sei forte! Risposte esatte 1, errate 0, totali 1."
             << QStringList({"Tempo restante 4 minuti."});
     QTest::newRow("heard before the digit")
-            << "wait, heard, digit, answer" << "2 per 4"
+            << "wait, heard, digit, answer"
+            << "2 per 4"
             << "Esatto! Anna sei forte! Risposte esatte 1, errate 0, totali 1."
             << QStringList({"Tempo restante 4 minuti."});
 }

@@ -64,11 +64,14 @@ void SpokenTest::verdict_data()
 {
     QTest::addColumn<QString>("verdict");
     QTest::addColumn<QString>("said");
-    QTest::newRow("right") << "Esatto! Dora sei forte!" << "Esatto! Dora sei forte!";
+    QTest::newRow("right") << "Esatto! Dora sei forte!"
+                           << "Esatto! Dora sei forte!";
     // An empty name leaves two blanks, which a voice does not need.
-    QTest::newRow("right, empty name") << "Esatto!  sei forte!" << "Esatto! sei forte!";
+    QTest::newRow("right, empty name") << "Esatto!  sei forte!"
+                                       << "Esatto! sei forte!";
     // The product is not run into what follows.
-    QTest::newRow("wrong") << "Sbagliato!! 10" << "Sbagliato!! 10.";
+    QTest::newRow("wrong") << "Sbagliato!! 10"
+                           << "Sbagliato!! 10.";
 }
 
 void SpokenTest::verdict()
@@ -84,9 +87,13 @@ void SpokenTest::counters_data()
     QTest::addColumn<QString>("wrong");
     QTest::addColumn<QString>("total");
     QTest::addColumn<QString>("said");
-    QTest::newRow("after answers") << "3" << "1" << "4"
+    QTest::newRow("after answers") << "3"
+                                   << "1"
+                                   << "4"
                                    << "Risposte esatte 3, errate 1, totali 4.";
-    QTest::newRow("design texts") << "0" << "0" << "0"
+    QTest::newRow("design texts") << "0"
+                                  << "0"
+                                  << "0"
                                   << "Risposte esatte 0, errate 0, totali 0.";
 }
 
@@ -125,17 +132,21 @@ void SpokenTest::boxText_data()
 {
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("said");
-    QTest::newRow("the congratulation")
-            << "Ok! Ho registrato il tuo record: C A M P I O N E"
-            << "Ok! Ho registrato il tuo record, CAMPIONE";
-    QTest::newRow("a short date") << "Data 25/12/26" << "Data 25 12 26";
-    QTest::newRow("a long date, as it is") << "Data 25 Dec 2026" << "Data 25 Dec 2026";
-    QTest::newRow("the farewell, as it is") << "Ciao a presto. Ore 600" << "Ciao a presto. Ore 600";
-    QTest::newRow("the new game's question, as it is")
-            << "INIZIAMO UNA NUOVA GARA  ?" << "INIZIAMO UNA NUOVA GARA  ?";
+    QTest::newRow("the congratulation") << "Ok! Ho registrato il tuo record: C A M P I O N E"
+                                        << "Ok! Ho registrato il tuo record, CAMPIONE";
+    QTest::newRow("a short date") << "Data 25/12/26"
+                                  << "Data 25 12 26";
+    QTest::newRow("a long date, as it is") << "Data 25 Dec 2026"
+                                           << "Data 25 Dec 2026";
+    QTest::newRow("the farewell, as it is") << "Ciao a presto. Ore 600"
+                                            << "Ciao a presto. Ore 600";
+    QTest::newRow("the new game's question, as it is") << "INIZIAMO UNA NUOVA GARA  ?"
+                                                       << "INIZIAMO UNA NUOVA GARA  ?";
     // Two letters alone are a name's initials, not a spelt word.
-    QTest::newRow("initials, as they are") << "A B" << "A B";
-    QTest::newRow("a time, as it is") << "Ore 10:30" << "Ore 10:30";
+    QTest::newRow("initials, as they are") << "A B"
+                                           << "A B";
+    QTest::newRow("a time, as it is") << "Ore 10:30"
+                                      << "Ore 10:30";
 }
 
 void SpokenTest::boxText()
