@@ -272,14 +272,37 @@ def play_game(session, patient=False, key_echo=True, seconds=None):
             boxes = child.hear_end(since)
             game.wait_exit(timeout=20)
         time.sleep(0.5)
-        braille = re.findall(r"BRAILLE: Line 0: '([^']*)'",
-                             orca.log_path.read_text(errors="replace"))
+        orca_log = orca.log_path.read_text(errors="replace")
+        braille = re.findall(r"BRAILLE: Line 0: '([^']*)'", orca_log)
         return {"braille": braille, "where": child.where_heard, "started": started,
+                "ticks": clock_ticks(orca_log),
                 "questions": child.questions, "boxes": boxes,
                 "messages": speech.messages(), "patient": patient, "key_echo": key_echo}
     finally:
         orca.stop()
         speech.stop()
+
+
+def clock_ticks(orca_log):
+    """When the clock showed each time, from Orca's log of the label's changes: the display
+    ("00:04:00") and the moment, in seconds since the epoch."""
+    ticks = {}
+    today = time.strftime("%Y-%m-%d")
+    for clock, display in re.findall(
+            r"^(\d\d:\d\d:\d\d\.\d+) - EVENT MANAGER: object:property-change:accessible-name"
+            r" for \[label \| (\d\d:\d\d:\d\d)\]", orca_log, re.M):
+        whole, fraction = clock.split(".")
+        at = time.mktime(time.strptime(f"{today} {whole}", "%Y-%m-%d %H:%M:%S"))
+        ticks.setdefault(display, at + float("0." + fraction))
+    return ticks
+
+
+def mark_moment(result, tick):
+    """When the countdown reached the mark of that tick: as Orca saw the clock change, or
+    else reckoned from the greeting's Return."""
+    left = 300 - tick
+    display = f"00:{left // 60:02d}:{left % 60:02d}"
+    return result.get("ticks", {}).get(display, result["started"] + tick)
 
 
 def marks_heard(result):
@@ -295,11 +318,14 @@ def marks_heard(result):
             for start in range(len(words) - len(target) + 1):
                 if texts[start:start + len(target)] != target:
                     continue
+                # "4 minuti e 50 secondi" tells where the child is, not a mark.
+                if start + len(target) < len(texts) and texts[start + len(target)] == "e":
+                    continue
                 first, last = words[start][0], words[start + len(target) - 1][0]
                 began = next((w.at for w in message.played if first <= w.index <= last), None)
                 whole = message.whole or any(w.index > last for w in message.played)
                 carriers.append({"message": message, "whole": whole and began is not None,
-                                 "began": began, "tick": result["started"] + tick})
+                                 "began": began, "tick": mark_moment(result, tick)})
         found.append((figure, carriers))
     return found
 
@@ -332,7 +358,7 @@ def check_result(result):
         whole = [c for c in carriers if c["whole"]]
         check(whole, f"'Tempo restante {figure}' was never played whole: "
               f"{[c['message'] for c in carriers]}")
-        check(whole[0]["began"] >= whole[0]["tick"] - 1.5,
+        check(whole[0]["began"] >= whole[0]["tick"] - 0.5,
               f"'Tempo restante {figure}' was said before its mark")
 
     # Orca's "where am I" tells the question again, with the counters and the time left.
