@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QMenuBar>
 #include <QTimer>
 
 class StartupTest : public QObject
@@ -21,6 +22,8 @@ private slots:
     void showsRecordAsStored();
     void recordDirectoryUnusable();
     void newGameAnsweredNo();
+    void newGameAnsweredNoGivesTheKeysBack_data();
+    void newGameAnsweredNoGivesTheKeysBack();
     void newGameAnsweredYes_data();
     void newGameAnsweredYes();
     void newGameRestoresDesignTexts();
@@ -184,6 +187,59 @@ void StartupTest::newGameAnsweredNo()
     QCOMPARE(game.label("lblMessage"), QStringLiteral("Esatto! Anna sei forte!"));
     QCOMPARE(game.platform.drawsTaken, draws);
     QVERIFY(game.window->isVisible());
+}
+
+void StartupTest::newGameAnsweredNoGivesTheKeysBack_data()
+{
+    QTest::addColumn<bool>("judged");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("fromKeyboard");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("a question waits, menu from the keyboard") << false << "" << true << "txtAnswer";
+    QTest::newRow("after a judgement, menu from the keyboard") << true << "" << true << "cmdNext";
+    QTest::newRow("Exit had the keys, menu from the keyboard")
+            << true << "cmdExit" << true << "cmdExit";
+    QTest::newRow("a question waits, menu clicked") << false << "" << false << "txtAnswer";
+    QTest::newRow("after a judgement, menu clicked") << true << "" << false << "cmdNext";
+}
+
+// After No the keys go where they went before the menu opened, so that the next key plays on.
+void StartupTest::newGameAnsweredNoGivesTheKeysBack()
+{
+    QFETCH(bool, judged);
+    QFETCH(QString, before);
+    QFETCH(bool, fromKeyboard);
+    QFETCH(QString, after);
+    GameWindow game;
+    QVERIFY(game.start(QStringLiteral("Anna"), 1, 4));
+    if (judged)
+        game.answer(QStringLiteral("8"));
+    if (!before.isEmpty())
+        game.control(before.toLatin1().constData())->setFocus(Qt::TabFocusReason);
+    game.platform.buttonAnswers.enqueue(BoxButton::No);
+    const qsizetype shown = game.platform.boxes.size();
+    if (fromKeyboard) {
+        // F10, round to the last entry, Enter: as a keyboard player opens the new game.
+        QTest::keyClick(game.focus(), Qt::Key_F10);
+        QVERIFY(qobject_cast<QMenuBar *>(game.focus()));
+        QTest::keyClick(game.focus(), Qt::Key_Left);
+        QTest::keyClick(game.focus(), Qt::Key_Return);
+    } else {
+        triggerNewGame(game);
+    }
+    QCOMPARE(game.platform.boxes.size(), shown + 1);
+    QTRY_COMPARE(game.focus(), game.control(after.toLatin1().constData()));
+    // The next key plays on: Enter on Exit ends the game, as Exit does.
+    if (after == QLatin1String("cmdExit")) {
+        QTest::keyClick(game.focus(), Qt::Key_Return);
+        QCOMPARE(game.platform.endCodes.size(), 1);
+    } else if (judged) {
+        game.next(2, 5);
+        QTRY_COMPARE(game.label("lblNum2"), QStringLiteral("5"));
+    } else {
+        game.answer(QStringLiteral("8"));
+        QCOMPARE(game.label("lblMessage"), QStringLiteral("Esatto! Anna sei forte!"));
+    }
 }
 
 void StartupTest::newGameAnsweredYes_data()

@@ -3,6 +3,7 @@
 #include "gamewindow.h"
 
 #include "app/gamelabel.h"
+#include "recordfiles.h"
 
 #include <QMenuBar>
 #include <QPainter>
@@ -27,6 +28,8 @@ private slots:
     void verdictShowsWhole_data();
     void verdictShowsWhole();
     void verdictFollowsTheWindowSize();
+    void recordLineKeepsClear_data();
+    void recordLineKeepsClear();
     void enterKey_data();
     void enterKey();
     void minimizedCaption();
@@ -267,19 +270,23 @@ void WindowTest::verdictShowsWhole_data()
     const QString fortyInOne = QStringLiteral("Mariavittorianiccolòpèrsicobonaventurari");
     QCOMPARE(forty.size(), 40);
     QCOMPARE(fortyInOne.size(), 40);
+    // A 60-character verdict, in wide letters.
+    const QString capitals = QStringLiteral("MASSIMILIANO WOLFGANG AMADEUS MONTEMAGNOW");
     for (const QSize &window : {QSize(1280, 720), QSize(1920, 1080), QSize(1366, 768),
-                                QSize(1024, 768), QSize(792, 554)}) {
+                                QSize(1024, 768), QSize(792, 554), QSize(640, 480)}) {
         const QByteArray size
                 = QByteArray::number(window.width()) + 'x' + QByteArray::number(window.height());
         QTest::newRow(size + ", short name") << window << QStringLiteral("Dora");
         QTest::newRow(size + ", Niccolò Pèrsico") << window << QStringLiteral("Niccolò Pèrsico");
         QTest::newRow(size + ", 40 characters") << window << forty;
         QTest::newRow(size + ", 40 characters in one word") << window << fortyInOne;
+        QTest::newRow(size + ", a 60-character verdict in capitals") << window << capitals;
     }
 }
 
-// The verdict label keeps the design's place and, for a short verdict, its box; a long name
-// makes it grow to show the whole verdict inside the window, above the captions under it.
+// The verdict label keeps the design's place and, for a short verdict, its box and face; a long
+// name makes it grow to show the whole verdict inside the window, above the captions under it,
+// in a smaller face where the lines would not fit there.
 void WindowTest::verdictShowsWhole()
 {
     QFETCH(QSize, window);
@@ -297,8 +304,10 @@ void WindowTest::verdictShowsWhole()
     QVERIFY(verdict->width() >= px(6615));
     QVERIFY(verdict->height() >= px(615));
     const QFontMetrics metrics = verdict->fontMetrics();
-    if (metrics.horizontalAdvance(text) <= px(6615))
+    if (metrics.horizontalAdvance(text) <= px(6615)) {
         QCOMPARE(verdict->size(), QSize(px(6615), px(615)));
+        QCOMPARE(verdict->font().pointSizeF(), 24.0);
+    }
     QWidget *canvas = verdict->parentWidget();
     QVERIFY2(verdict->geometry().right() < canvas->width(),
              qPrintable(QStringLiteral("%1 in %2")
@@ -327,7 +336,7 @@ void WindowTest::verdictShowsWhole()
     const QImage shown = verdict->grab().toImage();
     const auto [shownInk, touches] = ink(shown);
     QVERIFY(!touches);
-    // The same text on one unbounded line.
+    // The same text on one unbounded line, in the face shown.
     QImage whole(metrics.size(0, text) + QSize(8, 8), QImage::Format_RGB32);
     whole.fill(Qt::black);
     {
@@ -341,9 +350,88 @@ void WindowTest::verdictShowsWhole()
     QVERIFY2(qAbs(shownInk - wholeInk) <= wholeInk / 10,
              qPrintable(QStringLiteral("%1 of %2").arg(shownInk).arg(wholeInk)));
 
-    // The next question shows the design's empty box again.
+    // The next question shows the design's empty box again, in the design face.
     game.next();
     QCOMPARE(verdict->geometry(), QRect(px(1680), px(2040), px(6615), px(615)));
+    QCOMPARE(verdict->font().pointSizeF(), 24.0);
+}
+
+void WindowTest::recordLineKeepsClear_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<QByteArray>("points");
+    const QString names[] = {
+            QStringLiteral("Anna Rossi"),
+            QStringLiteral("Maria Sofia Lombardi Dore"),
+            QStringLiteral("Francesca Benedetta Maria Sofia Lombardi"),
+            QStringLiteral("Francesca Benedetta Maria Sofia Lombardi de Medici Tornabuo"),
+            QStringLiteral("Mariavittorianiccolòpèrsicobonaventurarinaldeschi"),
+    };
+    for (const QSize &window : {QSize(1920, 1080), QSize(1366, 768), QSize(1280, 720),
+                                QSize(1024, 700), QSize(792, 554), QSize(700, 600)}) {
+        const QByteArray size
+                = QByteArray::number(window.width()) + 'x' + QByteArray::number(window.height());
+        for (const QString &name : names)
+            QTest::newRow(size + ", " + QByteArray::number(name.size()) + " characters")
+                    << window << name << QByteArray("4\r\n");
+        QTest::newRow(size + ", 40 characters, five-digit record")
+                << window << names[2] << QByteArray("32767\r\n");
+    }
+}
+
+// The record line at any size: no two of its labels share a pixel of the window; while the
+// holder's name fits, each stands at its design place in its design face; the texts are the
+// files' own.
+void WindowTest::recordLineKeepsClear()
+{
+    QFETCH(QSize, window);
+    QFETCH(QString, holder);
+    QFETCH(QByteArray, points);
+    GameWindow game;
+    const QByteArray nameBytes = holder.toLocal8Bit() + "\r\n";
+    QVERIFY(RecordFiles::putBytes(game.platform.recordDir + QStringLiteral("/tavrec2.txt"),
+                                  points));
+    QVERIFY(RecordFiles::putBytes(game.platform.recordDir + QStringLiteral("/ntavrec2.txt"),
+                                  nameBytes));
+    QVERIFY(game.start());
+    game.window->setWindowState(Qt::WindowNoState);
+    game.window->resize(window);
+    QTRY_COMPARE(game.window->size(), window);
+    QCoreApplication::processEvents();
+
+    auto *name = game.control<GameLabel>("lblnome");
+    QCOMPARE(name->text(), holder + QStringLiteral("\r\n"));
+    QCOMPARE(game.label("lblpunti"), QString::fromLatin1(points));
+    QWidget *canvas = name->parentWidget();
+    const QRect area = canvas->rect();
+    const char *line[] = {"Label12", "lblnome", "Label13", "lblpunti"};
+    for (int i = 0; i < 4; ++i) {
+        for (int j = i + 1; j < 4; ++j) {
+            const QRect first = game.control(line[i])->geometry() & area;
+            const QRect second = game.control(line[j])->geometry() & area;
+            QVERIFY2(!first.intersects(second),
+                     qPrintable(QStringLiteral("%1 %2 and %3 %4 overlap")
+                                        .arg(QLatin1String(line[i]))
+                                        .arg(QVariant(first).toString())
+                                        .arg(QLatin1String(line[j]))
+                                        .arg(QVariant(second).toString())));
+        }
+    }
+    // The name's text fits its box in the face it shows.
+    const QFontMetrics shown(name->font());
+    QVERIFY(name->font().pointSizeF() >= 8);
+    if (name->fontMetrics().size(0, name->text()).width() + 2 > name->width())
+        QVERIFY(name->height() > shown.lineSpacing() + 2 || name->font().pointSizeF() < 24);
+
+    const bool fits = px(3120) + name->naturalSize().width() < px(8160);
+    if (fits) {
+        QCOMPARE(game.control("Label13")->pos(), QPoint(px(8160), px(7560)));
+        QCOMPARE(game.control("lblpunti")->pos(), QPoint(px(10560), px(7560)));
+        QCOMPARE(name->font().pointSizeF(), 24.0);
+    }
+    for (const char *label : line)
+        QCOMPARE(game.control(label)->y(), px(7560));
 }
 
 // A verdict on screen when the window changes its size keeps showing whole.
