@@ -690,6 +690,18 @@ class Session:
                           f" (see {path})") from None
         return path
 
+    def settled_screenshot(self, label, regions, timeout=10):
+        """A screenshot once two in a row agree in every region (x, y, width, height): the
+        clock ticking elsewhere does not keep the screen from settling."""
+        previous = [None]
+
+        def same(path):
+            now = [self.pixels(path, *region) for region in regions]
+            stable = now == previous[0]
+            previous[0] = now
+            return None if stable else "still changing"
+        return self.wait_screen(label, "the screen to settle", same, timeout=timeout)
+
     def pixels(self, image, x, y, width, height):
         """The RGB triples of a rectangle of a screenshot, row by row."""
         raw = subprocess.run(

@@ -125,8 +125,17 @@ def check_screen(session, game, window_id, holder, player, case):
     verdict = f"Esatto! {player} sei forte!"
     game.wait_text("lblMessage", verdict)
     area = canvas_area(game, window_id)
-    shot = settled_shot(session, re.sub(r"[^a-z0-9]+", "-", case.lower()))
     shown = {name: box for name, box in boxes(game).items() if clipped(box, area)}
+    # What the checks below read: the verdict's rows right of the clock, the record line's rows.
+    regions = [clipped((shown["lblMessage"][0], shown["lblMessage"][1], area[2],
+                        shown["lblMessage"][3]), area)]
+    line = [shown[n] for n in RECORD_LINE if n in shown]
+    if line:
+        top = min(b[1] for b in line)
+        regions.append(clipped((area[0], top, area[2], max(b[1] + b[3] for b in line) - top),
+                               area))
+    shot = session.settled_screenshot(re.sub(r"[^a-z0-9]+", "-", case.lower()),
+                                      [r for r in regions if r])
     visible = {name: clipped(box, area) for name, box in shown.items()}
 
     # No two controls share a pixel of the window.
@@ -214,17 +223,6 @@ def whole_text_problem(session, shot, box, is_ink):
     if right > 1:
         return f"its text runs into the right edge of its box {box}"
     return None
-
-
-def settled_shot(session, label):
-    previous = [None]
-
-    def same(path):
-        raw = path.read_bytes()
-        stable = raw == previous[0]
-        previous[0] = raw
-        return None if stable else "still changing"
-    return session.wait_screen(label, "the screen to settle", same)
 
 
 if __name__ == "__main__":

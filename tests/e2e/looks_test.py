@@ -74,7 +74,7 @@ def test(session):
     shots = {}
     for case, button, answer in RING_CASES:
         if answer not in shots:
-            shots[answer] = judged_shots(game, session, answer)
+            shots[answer] = judged_shots(game, session, answer, boxes)
         focused, other = shots[answer][button], shots[answer][other_button(button)]
         problems = ring_problems(session, focused, other, boxes[button])
         if problems:
@@ -107,8 +107,9 @@ def title_bar(session, kind, title, text, label):
             return [int(re.search(rf"{key}:\s+(-?\d+)", out).group(1)) for key in
                     ("Absolute upper-left X", "Absolute upper-left Y", "Width")]
         x, y, width = geometry()
-        shot = settled_shot(session, label)
-        bar = session.pixels(shot, x - left, y - top, width + left + right, top)
+        strip = (x - left, y - top, width + left + right, top)
+        shot = session.settled_screenshot(label, [strip])
+        bar = session.pixels(shot, *strip)
     finally:
         box.kill()
         box.wait()
@@ -127,7 +128,7 @@ def other_button(button):
     return "cmdExit" if button == "cmdNext" else "cmdNext"
 
 
-def judged_shots(game, session, answer):
+def judged_shots(game, session, answer, boxes):
     """Screenshots after a judgement, with Nuovo calcolo focused, then Exit (after Tab)."""
     game.wait_text("lblMessage", "")
     wait_for("txtAnswer to have the focus", lambda: game.has_focus("txtAnswer"))
@@ -136,27 +137,17 @@ def judged_shots(game, session, answer):
     session.key("Return")
     wait_for("cmdNext to have the focus", lambda: game.has_focus("cmdNext"), timeout=5)
     wait_for("the verdict", lambda: game.text_of("lblMessage") != "", timeout=5)
-    shots = {"cmdNext": settled_shot(session, f"{answer}-next-focused")}
+    # The two buttons with the window around them; the clock ticks elsewhere.
+    regions = [(x - 4, y - 4, width + 8, height + 8) for x, y, width, height in boxes.values()]
+    shots = {"cmdNext": session.settled_screenshot(f"{answer}-next-focused", regions)}
     session.key("Tab")
     wait_for("cmdExit to have the focus", lambda: game.has_focus("cmdExit"), timeout=5)
-    shots["cmdExit"] = settled_shot(session, f"{answer}-exit-focused")
+    shots["cmdExit"] = session.settled_screenshot(f"{answer}-exit-focused", regions)
     # Back to Nuovo calcolo, then on to the next question.
     session.key("shift+Tab")
     wait_for("cmdNext to have the focus", lambda: game.has_focus("cmdNext"), timeout=5)
     session.key("Return")
     return shots
-
-
-def settled_shot(session, label):
-    """A screenshot once two in a row agree, so that no repaint is half done."""
-    previous = [None]
-
-    def same(path):
-        raw = path.read_bytes()
-        stable = raw == previous[0]
-        previous[0] = raw
-        return None if stable else "still changing"
-    return session.wait_screen(label, "the screen to settle", same)
 
 
 def ring_problems(session, focused, unfocused, box):
