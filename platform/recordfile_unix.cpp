@@ -620,8 +620,57 @@ private:
         return shown(failed.file, failed.name) + QStringLiteral(": ") + reasonOf(failed.code);
     }
 
+    // Every folder and link on the way to the folder may be changed only by root or the player,
+    // or someone else could put a folder or a link of theirs in its place; a folder that all may
+    // write passes when it is sticky (as /tmp), for then no one takes away what is not theirs.
+    // Checked as given and as resolved, so that a link on the way leads only where it may.
+    Failure checkWay(std::size_t file, const QByteArray &folder)
+    {
+        if (Failure failed = checkPrefixes(file, folder))
+            return failed;
+        char *real = nullptr;
+        do
+            real = ::realpath(folder.constData(), nullptr);
+        while (!real && errno == EINTR);
+        // Where it cannot be resolved, opening it tells why.
+        if (!real)
+            return {};
+        const QByteArray resolved(real);
+        std::free(real);
+        return checkPrefixes(file, resolved);
+    }
+
+    Failure checkPrefixes(std::size_t file, const QByteArray &path)
+    {
+        QByteArray prefix = path.startsWith('/') ? QByteArray("/") : QByteArray(".");
+        const QList<QByteArray> parts = path.split('/');
+        for (qsizetype i = -1; i < parts.size(); ++i) {
+            if (i >= 0) {
+                if (parts[i].isEmpty() || parts[i] == ".")
+                    continue;
+                prefix += (prefix.endsWith('/') ? "" : "/") + parts[i];
+            }
+            struct stat info;
+            if (statAt(AT_FDCWD, prefix, &info) != 0)
+                return errno == ENOENT ? Failure() : failure(errno, file);
+            int refused = 0;
+            if (info.st_uid != 0 && info.st_uid != ::geteuid())
+                refused = othersOwn;
+            else if (S_ISDIR(info.st_mode) && (info.st_mode & (S_IWGRP | S_IWOTH))
+                     && !(info.st_mode & S_ISVTX))
+                refused = othersMayWrite;
+            if (refused) {
+                m_places[file].shownFolder = shownPath(prefix);
+                return failure(refused, file, Name::Folder);
+            }
+        }
+        return {};
+    }
+
     Failure openFolder(std::size_t file, const QByteArray &folder, Name blamed)
     {
+        if (Failure failed = checkWay(file, folder))
+            return failed;
         Place &place = m_places[file];
         place.folder = Descriptor(retried([&] { return ::open(folder.constData(), folderFlags); }));
         if (!place.folder.isOpen())

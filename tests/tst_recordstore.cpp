@@ -320,6 +320,8 @@ private slots:
     void twoWritersAtOnceLeaveWholeRecords();
     void othersFilesAreRefused_data();
     void othersFilesAreRefused();
+    void theWayToTheFolderIsChecked_data();
+    void theWayToTheFolderIsChecked();
     void secondGameComparesUnderTheLock_data();
     void secondGameComparesUnderTheLock();
     void twoGamesEndingTogetherKeepTheHigherScore();
@@ -1071,6 +1073,91 @@ void TestRecordStore::othersFilesAreRefused()
     QCOMPARE(bytesOf(target), QByteArray("kept\r\n"));
     QCOMPARE(bytesOf(name), oldName);
     QCOMPARE(entriesOf(elsewhere), elsewhereEntries);
+}
+
+void TestRecordStore::theWayToTheFolderIsChecked_data()
+{
+    QTest::addColumn<bool>("asNobody");
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("named"); // under the test's folder
+
+    const QList<std::tuple<const char *, int, const char *>> ways{
+            {"inside another account's folder", 70, "way"},
+            {"a link in another account's folder", 70, "way"},
+            {"inside a folder all may write", 70, "way"},
+            {"inside a sticky folder all may write", 0, ""},
+            {"a link of the player's own to a folder of the player's", 0, ""},
+    };
+    for (const bool asNobody : {false, true}) {
+        for (const auto &[wayName, number, named] : ways)
+            QTest::addRow("%s%s", asNobody ? "as nobody, " : "as root, ", wayName)
+                    << asNobody << wayName << number << named;
+    }
+}
+
+// The record folder "way/rec" as the game reaches it. Run as root, a folder of the player's own
+// inside another account's folder could be swapped by that account for a link to one of root's
+// own folders, where root would then make and write the record files: the way there must be
+// root's or the player's alone.
+void TestRecordStore::theWayToTheFolderIsChecked()
+{
+    QFETCH(bool, asNobody);
+    QFETCH(QString, way);
+    QFETCH(int, number);
+    QFETCH(QString, named);
+    if (::geteuid() != 0)
+        QSKIP("planting another account's folders needs root");
+    const uid_t player = asNobody ? nobody : 0;
+    // Neither root, which the way may hold, nor the player.
+    const uid_t other = 1;
+    const auto own = [](const QString &path, uid_t owner) {
+        return ::lchown(QFile::encodeName(path).constData(), owner, owner) == 0;
+    };
+
+    QTemporaryDir tmp;
+    QVERIFY(setMode(tmp.path(), 0711));
+    const QString middle = tmp.filePath("way");
+    const QString safe = tmp.filePath("safe");
+    QVERIFY(QDir().mkdir(middle) && QDir().mkdir(safe));
+    QVERIFY(setMode(middle, 0755) && setMode(safe, 0755) && own(safe, player));
+    const QString rec = middle + QStringLiteral("/rec");
+    if (way.startsWith("a link"))
+        QVERIFY(QFile::link(safe, rec));
+    else
+        QVERIFY(QDir().mkdir(rec) && setMode(rec, 0755) && own(rec, player));
+    if (way == "inside another account's folder")
+        QVERIFY(own(middle, other));
+    else if (way == "a link in another account's folder")
+        QVERIFY(own(middle, other) && own(rec, other));
+    else if (way == "inside a folder all may write")
+        QVERIFY(setMode(middle, 0777));
+    else if (way == "inside a sticky folder all may write")
+        QVERIFY(setMode(middle, 01777));
+    else
+        QVERIFY(own(middle, player) && own(rec, player));
+    const QString reached = way.startsWith("a link") ? safe : rec;
+    // A link a player made for themselves is the player's; one that another made is theirs.
+    if (way == "a link in another account's folder")
+        QVERIFY(own(safe, 0));
+
+    const QString dir = rec + u'/';
+    const ChildOutcome outcome = runInChild(
+            [&] {
+                settleRecordPair(scoreFilePath(dir), nameFilePath(dir));
+                Creafiletxt(scoreFilePath(dir));
+                Leggifiletxt(scoreFilePath(dir));
+            },
+            asNobody);
+
+    QCOMPARE(outcome.number, number);
+    if (number == 0) {
+        QCOMPARE(entriesOf(reached), QStringList({"tavrec2.txt"}));
+        return;
+    }
+    QVERIFY2(outcome.detail.startsWith(tmp.filePath(named) + QStringLiteral(": ")),
+             qPrintable(outcome.detail));
+    QCOMPARE(entriesOf(reached), QStringList());
 }
 
 void TestRecordStore::secondGameComparesUnderTheLock_data()
