@@ -2,7 +2,8 @@
 
 Two games that both started with no record end one after the other, the better first: the
 second, whose 2 right answers beat the record it was shown, finds the 3 on disk when it comes to
-write, writes nothing and ends as a game that did not beat the record. Then, run as root, a
+write, writes nothing and ends as a game that did not beat the record. A full folder under a
+backup's name lets the game start and stops only its write, naming it. Then, run as root, a
 record folder that belongs to another account is refused at start with the error box naming it,
 and nothing is made in it."""
 
@@ -20,6 +21,10 @@ def play(game, name, right):
     """Starts a game and answers right questions right; the game then waits on its next
     question."""
     start(game, name)
+    play_on(game, name, right)
+
+
+def play_on(game, name, right):
     for count in range(1, right + 1):
         answer(game, read_question(game))
         expect_verdict(game, f"Esatto! {name} sei forte!", (count, 0, count))
@@ -51,6 +56,27 @@ def test(session):
     check_equal((record_dir / "ntavrec2.txt").read_bytes(), b"Beta\r\n", "the name after Alpha")
     check_equal(sorted(os.listdir(record_dir)), ["ntavrec2.txt", "tavrec2.txt"],
                 "the record folder after both games")
+
+    # A folder with something in it under the score's backup name: the game starts and shows
+    # the record; only the write, which needs that name, stops there and names it.
+    backup = record_dir / "tavrec2.txt.old"
+    backup.mkdir()
+    (backup / "inside").write_bytes(b"x")
+    game = session.start_game()
+    start(game, "Carla")
+    game.wait_text("lblpunti", "3\r\n")
+    game.wait_text("lblnome", "Beta\r\n")
+    play_on(game, "Carla", 4)
+    game.wait_keyboard(game.main_frame(), e2e.MAIN_TITLE)
+    session.key("alt+x")
+    box = game.dialog(e2e.APP_TITLE, "Errore di run-time '75':\n\nErrore di accesso al percorso/file"
+                      f"\n\n{backup}: Directory not empty")
+    game.wait_keyboard(box, e2e.APP_TITLE)
+    session.key("Return")
+    check_equal(game.wait_exit(), 1, "the exit status after the error box")
+    check_equal((record_dir / "tavrec2.txt").read_bytes(), b"3\r\n", "the score kept")
+    check_equal(sorted(os.listdir(backup)), ["inside"], "the folder under the backup name")
+    shutil.rmtree(backup)
 
     if os.geteuid() != 0:
         log("not root: the folder of another account is not planted")
