@@ -133,8 +133,11 @@ def _start_xvfb(root, env, artifacts):
     run(["xauth", "-f", str(server_auth), "add", ":0", "MIT-MAGIC-COOKIE-1", cookie])
     read_end, write_end = os.pipe()
     xvfb_log = open(artifacts / "xvfb.log", "w")
+    # -noreset: by default the server starts afresh whenever its last client leaves, which the
+    # readiness probe below is; a client that connects meanwhile (the window manager, a moment
+    # later) is then turned away now and then when many servers start at once.
     xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+        ["Xvfb", "-displayfd", str(write_end), "-noreset", "-screen", "0",
          f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp", "-auth", str(server_auth)],
         pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=xvfb_log, stderr=xvfb_log,
         env=env, start_new_session=True)
