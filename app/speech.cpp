@@ -22,7 +22,7 @@
 namespace {
 
 // How long the time left waits for a question or a verdict to carry it.
-constexpr int timeLeftWaitMs = 1500;
+constexpr int timeLeftWaitMs = 1000;
 // How long a voice takes, about, to say a text: a screen reader's voice at its usual rate takes
 // some 70 ms a character in Italian, longer for figures; a little more is safer. A key pressed
 // before the time left told on its own has been said cut it, and it is told again.
