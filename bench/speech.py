@@ -5,15 +5,18 @@ PulseAudio null sink). Prints one table. The brisk child answers as soon as it h
 question's number and goes on as soon as it has heard the verdict's first sentence (and any
 time left said with it); the patient child waits for a moment of silence before each key.
 
-Usage: speech.py BUILD_DIR. Takes about 25 minutes: four games of five minutes, one after the
+Usage: speech.py BUILD_DIR [--again]. --again prints the table of the games played last from
+what they kept (BUILD_DIR/speech-bench/), without playing. Takes about 25 minutes: four games of five minutes, one after the
 other, so that they do not slow each other down."""
 
 import json
 import os
+import pickle
 import statistics
 import subprocess
 import sys
 import tempfile
+import time
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
@@ -30,29 +33,48 @@ def seconds(values, how):
     return f"{value:.2f} s"
 
 
+def play(build, program, child, echo, folder):
+    """One game; its figures, or None. A game whose desktop did not come up is played again
+    once: the figures are of the game, not of a start that failed."""
+    report = Path(folder) / f"{child}-{echo}.json"
+    # Each game keeps what it heard under build/speech-bench/CHILD-ECHO/.
+    artefacts = build / "speech-bench" / f"{child}-{echo}"
+    artefacts.mkdir(parents=True, exist_ok=True)
+    env = {**os.environ, "CONTARELLA_SPEECH_CHILD": child, "CONTARELLA_SPEECH_ECHO": echo,
+           "CONTARELLA_SPEECH_REPORT": str(report)}
+    for attempt in range(2):
+        print(f"speech: a {child} child, key echo {echo} ...", flush=True)
+        started = time.monotonic()
+        done = subprocess.run(
+            ["/usr/bin/python3", "-B", str(TEST), str(program), str(artefacts)],
+            env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if report.exists():
+            return json.loads(report.read_text())
+        print(done.stdout[-3000:])
+        print(f"speech: the {child} child's game with key echo {echo} failed")
+        if time.monotonic() - started > 120:
+            break
+    return None
+
+
 def main():
     build = Path(sys.argv[1]).resolve()
     program = build / "contarella"
-    reports = []
-    with tempfile.TemporaryDirectory(prefix="contarella-speech-bench-") as folder:
+    if len(sys.argv) > 2 and sys.argv[2] == "--again":
+        # The table of the games played last, from what each kept.
+        sys.path.insert(0, str(TEST.parent))
+        import speech_test
+        reports = []
         for child, echo in RUNS:
-            report = Path(folder) / f"{child}-{echo}.json"
-            print(f"speech: a {child} child, key echo {echo} ...", flush=True)
-            env = {"CONTARELLA_SPEECH_CHILD": child, "CONTARELLA_SPEECH_ECHO": echo,
-                   "CONTARELLA_SPEECH_REPORT": str(report)}
-            # Each game keeps what it heard under build/speech-bench/CHILD-ECHO/.
-            artefacts = build / "speech-bench" / f"{child}-{echo}"
-            artefacts.mkdir(parents=True, exist_ok=True)
-            done = subprocess.run(
-                ["/usr/bin/python3", "-B", str(TEST), str(program), str(artefacts)],
-                env={**os.environ, **env}, stdout=subprocess.PIPE,
-                stderr=subprocess.STDOUT, text=True)
-            if not report.exists():
-                print(done.stdout[-3000:])
-                print(f"speech: the {child} child's game with key echo {echo} failed")
+            kept = build / "speech-bench" / f"{child}-{echo}" / "e2e-artifacts" / "speech"
+            try:
+                with open(kept / "result.pickle", "rb") as result:
+                    reports.append(speech_test.measure(pickle.load(result)))
+            except OSError:
                 reports.append(None)
-                continue
-            reports.append(json.loads(report.read_text()))
+    else:
+        with tempfile.TemporaryDirectory(prefix="contarella-speech-bench-") as folder:
+            reports = [play(build, program, child, echo, folder) for child, echo in RUNS]
     rows = [
         ("question's number reached", lambda r: f"{r['numbers_heard']} of {r['questions']}"),
         ("verdict word / counters to \"totali\"",
@@ -73,10 +95,10 @@ def main():
     heads = [f"{child}, echo {echo}" for child, echo in RUNS]
     width = max(len(name) for name, _ in rows) + 2
     print()
-    print("".ljust(width) + "".join(h.ljust(18) for h in heads))
+    print("".ljust(width) + "".join(h.ljust(21) for h in heads))
     for name, cell in rows:
         print(name.ljust(width) + "".join(
-            (cell(r) if r else "ERROR").ljust(18) for r in reports))
+            (cell(r) if r else "ERROR").ljust(21) for r in reports))
     print()
     for echo, ((verdict_median, verdict_most), number_median) in GOALS.items():
         most = f", most <= {verdict_most} s" if verdict_most else ""
