@@ -167,18 +167,23 @@ bool writeAll(int fd, const std::string &bytes)
     return true;
 }
 
-// The whole file, from where it was opened.
-bool readFrom(int fd, std::string &bytes)
+// The whole file, from where it was opened, into a std::string or a QByteArray; room for all of
+// it is made at once, so that a large file is not copied over and over.
+template<typename Bytes>
+bool readFrom(int fd, Bytes &bytes)
 {
     bytes.clear();
-    char chunk[4096];
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+        bytes.reserve(decltype(bytes.size())(info.st_size));
+    char chunk[65536];
     for (;;) {
         const ssize_t got = retried([&] { return ::read(fd, chunk, sizeof chunk); });
         if (got < 0)
             return false;
         if (got == 0)
             return true;
-        bytes.append(chunk, size_t(got));
+        bytes.append(chunk, decltype(bytes.size())(got));
     }
 }
 
@@ -382,7 +387,8 @@ public:
     }
 
     // The bytes of the file; found is false when there is none.
-    Failure read(std::size_t file, std::string &bytes, bool &found)
+    template<typename Bytes>
+    Failure read(std::size_t file, Bytes &bytes, bool &found)
     {
         const Place &place = m_places[file];
         bytes.clear();
@@ -740,7 +746,7 @@ QByteArray readAll(const QString &path)
     UnixFiles files({path});
     bool exists = false;
     files.raiseOn(files.locate(0, false, exists));
-    std::string bytes;
+    QByteArray bytes;
     bool found = false;
     files.raiseOn(files.read(0, bytes, found));
     if (!found) {
@@ -748,7 +754,7 @@ QByteArray readAll(const QString &path)
         missing.code = ENOENT;
         files.raise(missing);
     }
-    return QByteArray(bytes.data(), qsizetype(bytes.size()));
+    return bytes;
 }
 
 void createIfMissing(const QString &path)
