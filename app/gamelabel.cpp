@@ -6,7 +6,13 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <limits>
+
 namespace {
+
+// How much of a paragraph is laid out first when only its first lines are wanted: more than a
+// line of the smallest face holds across a 4K screen. A record file may hold a megabyte.
+constexpr qsizetype longestLook = 4096;
 
 // QLabel tells nobody when its text changes, but it asks its parent's layout to look again,
 // through a call that is virtual: this layout, which places nothing, passes that on to the
@@ -185,66 +191,113 @@ int GameLabel::fitInto(int width, int height, int leastHeight)
     const auto boxHeight = [&](const QFont &face, qsizetype lines) {
         return qMax(leastHeight, border.height() + int(lines) * QFontMetrics(face).lineSpacing());
     };
+    const auto linesIn = [&](const QFont &face, int room) {
+        return qMax(0, room - border.height()) / qMax(1, QFontMetrics(face).lineSpacing());
+    };
+    const auto oneLineWidth = [&](const QFontMetrics &metrics) {
+        // A beginning already wider than the room settles it without measuring all of a
+        // name that may be a megabyte long.
+        if (shown.size() > longestLook) {
+            const int start = metrics.size(0, shown.left(longestLook)).width();
+            if (start > width)
+                return start;
+        }
+        return metrics.size(0, shown).width();
+    };
     QFont face = m_designFont;
     const qreal designPoints = m_designFont.pointSizeF();
     // Half a point at a time, down to a third of the design face: smaller than that nobody reads.
     for (qreal points = designPoints; points >= designPoints / 3; points -= 0.5) {
         face.setPointSizeF(points);
         const QFontMetrics metrics(face);
-        if (metrics.size(0, shown).width() + border.width() <= width
+        if (oneLineWidth(metrics) + border.width() <= width
             && boxHeight(face, shown.count(u'\n') + 1) <= height) {
             m_wrapped = false;
             showFace(face);
             return boxHeight(face, shown.count(u'\n') + 1);
         }
-        const qsizetype lines = wrappedLines(width - border.width(), face).size();
+        const qsizetype lines
+                = wrappedLines(width - border.width(), face, linesIn(face, height)).size();
         if (boxHeight(face, lines) <= height) {
             m_wrapped = lines > 1;
             showFace(face);
             return boxHeight(face, lines);
         }
     }
-    // The smallest face, on as many lines as it takes.
+    // The smallest face, on as many lines as it takes; none is laid out below the window's
+    // bottom, where it would never be seen.
     m_wrapped = true;
     showFace(face);
-    return boxHeight(face, wrappedLines(width - border.width(), face).size());
+    const qsizetype reach = parentWidget() ? linesIn(face, parentWidget()->height() - y()) + 1
+                                           : std::numeric_limits<qsizetype>::max() - 1;
+    return boxHeight(face, wrappedLines(width - border.width(), face, reach).size());
 }
 
-QStringList GameLabel::wrappedLines(int width) const
+QStringList GameLabel::wrappedLines(int width, qsizetype most) const
 {
-    return wrappedLines(width, font());
+    return wrappedLines(width, font(), most);
 }
 
 // The text broken into lines no wider than width: at its own line ends, and between words,
 // unless breaking inside a word that is longer than a line takes fewer lines. A line end after
-// the last line adds none.
-QStringList GameLabel::wrappedLines(int width, const QFont &face) const
+// the last line adds none. Only the first most lines are wanted: one more says that there are
+// more, and a long paragraph is laid out by its beginning only, as far as those lines reach.
+QStringList GameLabel::wrappedLines(int width, const QFont &face, qsizetype most) const
 {
     QString shown = text();
     while (shown.endsWith(u'\n') || shown.endsWith(u'\r'))
         shown.chop(1);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    const auto lines = [width, &face](const QString &paragraph, QTextOption::WrapMode mode) {
+    struct Broken
+    {
+        QStringList lines;
+        qsizetype reached = 0; // how much of the paragraph the lines hold
+    };
+    const auto lines = [width, &face](const QString &paragraph, QTextOption::WrapMode mode,
+                                      qsizetype enough) {
         QTextLayout layout(paragraph, face);
         QTextOption option;
         option.setWrapMode(mode);
         layout.setTextOption(option);
-        QStringList broken;
+        Broken broken;
         layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        for (QTextLine line = layout.createLine(); line.isValid() && broken.lines.size() < enough;
+             line = layout.createLine()) {
             line.setLineWidth(width);
-            broken << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+            broken.lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+            broken.reached = line.textStart() + line.textLength();
         }
         layout.endLayout();
-        if (broken.isEmpty())
-            broken << QString();
+        if (broken.lines.isEmpty())
+            broken.lines << QString();
         return broken;
     };
     QStringList all;
     for (const QString &paragraph : shown.split(u'\n')) {
-        const QStringList betweenWords = lines(paragraph, QTextOption::WrapAtWordBoundaryOrAnywhere);
-        const QStringList anywhere = lines(paragraph, QTextOption::WrapAnywhere);
-        all << (anywhere.size() < betweenWords.size() ? anywhere : betweenWords);
+        // Two lines past the wanted ones, so that where the beginning was cut moves none of them.
+        const qsizetype enough = most - all.size() + 2;
+        qsizetype length = qMin(paragraph.size(), qsizetype(longestLook));
+        QStringList chosen;
+        for (;;) {
+            const bool whole = length == paragraph.size();
+            const QString part = whole ? paragraph : paragraph.left(length);
+            const Broken betweenWords
+                    = lines(part, QTextOption::WrapAtWordBoundaryOrAnywhere, enough);
+            const Broken anywhere = lines(part, QTextOption::WrapAnywhere, enough);
+            const bool cut = betweenWords.lines.size() >= enough && anywhere.lines.size() >= enough;
+            // Cut short, the way that holds more of the paragraph in its lines takes fewer.
+            const bool anywhereFewer = cut ? anywhere.reached > betweenWords.reached
+                                           : anywhere.lines.size() < betweenWords.lines.size();
+            chosen = anywhereFewer ? anywhere.lines : betweenWords.lines;
+            if (whole || cut)
+                break;
+            length = qMin(paragraph.size(), length * 4);
+        }
+        all << chosen;
+        if (all.size() > most) {
+            all.resize(most + 1);
+            break;
+        }
     }
     return all;
 }
@@ -303,7 +356,7 @@ void GameLabel::layOutPieces(const QFont &font, int dpi)
     }
     const int lineHeight = QFontMetrics(font).lineSpacing();
     int top = box.top();
-    for (const QString &line : wrappedLines(box.width())) {
+    for (const QString &line : wrappedLines(box.width(), box.height() / lineHeight + 1)) {
         addPiece(font, QRect(box.left(), top, box.width(), lineHeight), line, layoutDirection());
         top += lineHeight;
     }
@@ -368,7 +421,7 @@ void GameLabel::paintEvent(QPaintEvent *event)
                 = contentsRect().marginsRemoved(QMargins(margin(), margin(), margin(), margin()));
         const int lineHeight = fontMetrics().lineSpacing();
         int top = box.top();
-        for (const QString &line : wrappedLines(box.width())) {
+        for (const QString &line : wrappedLines(box.width(), box.height() / lineHeight + 1)) {
             painter.drawText(QRect(box.left(), top, box.width(), lineHeight),
                              int(alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop, line);
             top += lineHeight;

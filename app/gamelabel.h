@@ -77,8 +77,8 @@ private:
     // the design face or the largest smaller one that fits. Returns the box's height.
     int fitInto(int width, int height, int leastHeight);
     void showFace(const QFont &font);
-    QStringList wrappedLines(int width) const;
-    QStringList wrappedLines(int width, const QFont &font) const;
+    QStringList wrappedLines(int width, qsizetype most) const;
+    QStringList wrappedLines(int width, const QFont &font, qsizetype most) const;
 
     bool m_autoSize = false;
     bool m_growing = false;
