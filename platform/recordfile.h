@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/recordpolicy.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -46,5 +48,18 @@ bool replaceWhole(const QList<Replacement> &files, const StillWanted &stillWante
 // at the cost of a look, when no write was stopped; waits for a write under way. When it raises,
 // everything is left as it was for the next time.
 void settle(const QStringList &paths);
+
+// For each system's steps: the same question put in the policy's own terms.
+inline RecordPolicy::StillWanted askedInPolicyTerms(const StillWanted &stillWanted)
+{
+    if (!stillWanted)
+        return {};
+    return [&stillWanted](const std::vector<std::string> &now) {
+        QList<QByteArray> contents;
+        for (const std::string &content : now)
+            contents.append(QByteArray(content.data(), qsizetype(content.size())));
+        return stillWanted(contents);
+    };
+}
 
 } // namespace RecordFile

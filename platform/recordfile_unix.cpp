@@ -291,7 +291,8 @@ public:
             const mode_t closed = info.st_mode & 07777 & ~mode_t(S_IWGRP | S_IWOTH);
             if (retried([&] {
                     return ::fchmodat(place.folder.get(), place.base.constData(), closed, 0);
-                }) != 0)
+                })
+                != 0)
                 return failure(errno, file);
             info.st_mode = (info.st_mode & ~mode_t(07777)) | closed;
         }
@@ -299,10 +300,10 @@ public:
             return failure(owner, file);
         // Renaming needs only the folder's permission, so a file made read-only would otherwise
         // be replaced behind its owner's back.
-        if (writing && retried([&] {
-                           return ::faccessat(place.folder.get(), place.base.constData(), W_OK,
-                                              AT_EACCESS);
-                       }) != 0)
+        if (writing
+            && retried([&] {
+                   return ::faccessat(place.folder.get(), place.base.constData(), W_OK, AT_EACCESS);
+               }) != 0)
             return failure(errno, file);
         exists = true;
         place.mode = info.st_mode & 07777;
@@ -466,7 +467,8 @@ public:
             return failed;
         if (retried([&] {
                 return ::linkat(folder, place.base.constData(), folder, kept.constData(), 0);
-            }) != 0) {
+            })
+            != 0) {
             if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)
                 return failure(errno, file);
             std::string old;
@@ -501,7 +503,8 @@ public:
         const QByteArray target = nameOf(place, to);
         if (retried([&] {
                 return ::renameat(folder, source.constData(), folder, target.constData());
-            }) != 0)
+            })
+            != 0)
             return failure(errno, file, to);
         return {};
     }
@@ -774,15 +777,7 @@ bool replaceWhole(const QList<Replacement> &files, const StillWanted &stillWante
         bytes.push_back(file.bytes.toStdString());
     }
     UnixFiles unixFiles(paths);
-    RecordPolicy::StillWanted asked;
-    if (stillWanted) {
-        asked = [&stillWanted](const std::vector<std::string> &now) {
-            QList<QByteArray> contents;
-            for (const std::string &content : now)
-                contents.append(QByteArray(content.data(), qsizetype(content.size())));
-            return stillWanted(contents);
-        };
-    }
+    const RecordPolicy::StillWanted asked = askedInPolicyTerms(stillWanted);
     bool written = false;
     unixFiles.raiseOn(RecordPolicy::replaceWhole(unixFiles, bytes, asked, written));
     return written;

@@ -74,15 +74,7 @@ bool replaceWhole(const QList<Replacement> &files, const StillWanted &stillWante
     std::vector<WinRecord::Replacement> replacements;
     for (const Replacement &file : files)
         replacements.push_back({windowsPath(file.path), file.bytes.toStdString()});
-    RecordPolicy::StillWanted asked;
-    if (stillWanted) {
-        asked = [&stillWanted](const std::vector<std::string> &now) {
-            QList<QByteArray> contents;
-            for (const std::string &content : now)
-                contents.append(QByteArray(content.data(), qsizetype(content.size())));
-            return stillWanted(contents);
-        };
-    }
+    const RecordPolicy::StillWanted asked = askedInPolicyTerms(stillWanted);
     bool written = false;
     raiseOn(WinRecord::replaceWhole(replacements, asked, written));
     return written;
