@@ -1,7 +1,7 @@
 # Set-up, build and tests of Contarella on Debian 12; the build tree is build/.
 #   make run     install what is missing, build the game alone, start it
 #   make check   install what is missing, build everything with GCC and with clang, run every
-#                test (the unit and window tests in both builds)
+#                test (the unit and window tests in both builds), fail on any compiler warning
 #   make bench   install what is missing, build, run the benchmarks
 BUILD_DIR := build
 # The same sources and warnings with clang, which is stricter on some corners of C++20.
@@ -34,11 +34,7 @@ run: deps-run
 	exec ./$(BUILD_DIR)/contarella
 
 check: deps
-	$(MAKE) --no-print-directory build
-	cmake -S . -B $(CLANG_BUILD_DIR) -DCMAKE_CXX_COMPILER=clang++
-	cmake --build $(CLANG_BUILD_DIR) -j$(JOBS)
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
-	ctest --test-dir $(CLANG_BUILD_DIR) --output-on-failure -j$(JOBS) -E '^script_'
+	bash tools/check.sh $(BUILD_DIR) $(CLANG_BUILD_DIR) $(JOBS)
 
 bench: deps
 	$(MAKE) --no-print-directory build
