@@ -8,6 +8,7 @@
 // new bands, as the game's default button does.
 
 #include "app/texts.h"
+#include "bench/floorbands.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -126,25 +127,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        if (m_black) {
-            painter.fillRect(rect(), Qt::black);
-            return;
-        }
-        // Bands in device pixels, edge to edge, as the game's are.
-        const qreal ratio = devicePixelRatioF();
-        painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
-        const int height = qRound(this->height() * ratio);
-        const int width = qRound(this->width() * ratio);
-        for (int band = 0; band < 256; ++band) {
-            const int top = int(std::lround(2.0 * band * height / 512.0));
-            const int bottom = int(std::lround((2.0 * band + 2) * height / 512.0));
-            painter.fillRect(QRect(0, top, width, bottom - top),
-                             QColor(10 * m_shade, 10 * m_shade, band));
-        }
-    }
+    void paintEvent(QPaintEvent *) override { paintFloorBands(this, m_black, m_shade); }
 
 private:
     bool m_black = false;
@@ -245,8 +228,8 @@ void Window::build(const QString &player)
     verdict = label(1680, 2040, 6615, 615, QString(), red, sansSerif(24, true, true), false, true);
     clock = label(0, 2280, 1575, 495, text(Texts::clockDesign), yellow,
                   face("Arial Black", "Liberation Sans", 12, QFont::Black), true, false);
-    label(240, 3360, 0, 0, text(Texts::rightAnswers), QColor(0, 192, 0), sansSerif(18, false),
-          true, true);
+    label(240, 3360, 0, 0, text(Texts::rightAnswers), QColor(0, 192, 0), sansSerif(18, false), true,
+          true);
     label(3840, 3360, 0, 0, text(Texts::wrongAnswers), red, sansSerif(18, false), true, false);
     label(7440, 3360, 0, 0, text(Texts::totalAnswers), blue, sansSerif(18, false), true, false);
     right = label(1080, 4080, 0, 0, text(Texts::zero), Qt::black, times(36), true, true);

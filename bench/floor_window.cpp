@@ -4,6 +4,8 @@
 // changes every second. Return turns the background black; the next Return paints new bands.
 // Its figures are the floor the game's own are set against.
 
+#include "bench/floorbands.h"
+
 #include <QApplication>
 #include <QInputDialog>
 #include <QLabel>
@@ -30,25 +32,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        if (m_black) {
-            painter.fillRect(rect(), Qt::black);
-            return;
-        }
-        // Bands in device pixels, edge to edge, as the game's are.
-        const qreal ratio = devicePixelRatioF();
-        painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
-        const int height = qRound(this->height() * ratio);
-        const int width = qRound(this->width() * ratio);
-        for (int band = 0; band < 256; ++band) {
-            const int top = int(std::lround(2.0 * band * height / 512.0));
-            const int bottom = int(std::lround((2.0 * band + 2) * height / 512.0));
-            painter.fillRect(QRect(0, top, width, bottom - top),
-                             QColor(10 * m_shade, 10 * m_shade, band));
-        }
-    }
+    void paintEvent(QPaintEvent *) override { paintFloorBands(this, m_black, m_shade); }
 
 private:
     bool m_black = false;
