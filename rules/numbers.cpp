@@ -142,10 +142,15 @@ long long readExponent(Reader &reader)
 // or 0.
 double decimalValue(const Mantissa &mantissa, long long exponent)
 {
+    // Appended piece by piece: GCC 12 at -O3 takes "e" + std::to_string() for an overlapping
+    // copy (-Wrestrict), a false alarm that would still break a build with warnings as errors.
     std::string number = mantissa.integer.empty() ? std::string("0") : mantissa.integer;
-    if (!mantissa.fraction.empty())
-        number += "." + mantissa.fraction;
-    number += "e" + std::to_string(exponent);
+    if (!mantissa.fraction.empty()) {
+        number += '.';
+        number += mantissa.fraction;
+    }
+    number += 'e';
+    number += std::to_string(exponent);
 
     double value = 0;
     const auto result = std::from_chars(number.data(), number.data() + number.size(), value,
