@@ -49,6 +49,9 @@ public:
     // The folder that holds the record files, as the system names it: it may or may not end with
     // a separator (GetSystemDir sees to that).
     virtual QString recordDirectory() = 0;
+    // The folder an earlier version of the game kept the record files in, where that is another
+    // one; empty when there is none.
+    virtual QString formerRecordDirectory() { return {}; }
     // The folder that holds the program file, without a trailing separator unless it is a root.
     virtual QString programFolder() = 0;
     // Today's date in the system's short date format.

@@ -220,6 +220,11 @@ QString RealPlatform::recordDirectory()
     return systemRecordDirectory();
 }
 
+QString RealPlatform::formerRecordDirectory()
+{
+    return systemFormerRecordDirectory();
+}
+
 QString RealPlatform::programFolder()
 {
     return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());

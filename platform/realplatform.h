@@ -25,6 +25,7 @@ public:
     void playWave(const QByteArray &path) override;
     void prepareSound() override;
     QString recordDirectory() override;
+    QString formerRecordDirectory() override;
     QString programFolder() override;
     QString todayShortDate() override;
     void setGuard(Guard guard) override;
@@ -78,7 +79,12 @@ private:
     Platform::Guard m_guard;
 };
 
-// The directory that holds the records: the Windows directory on Windows; elsewhere the user's
-// own data directory $XDG_DATA_HOME/contarella (by default ~/.local/share/contarella), created
-// private when missing.
+// The directory that holds the records. On Windows the machine's one folder that every account
+// shares, %ProgramData%\Contarella, made when missing so that every account may write there (a
+// standard account may not write in the Windows directory); the Windows directory itself only
+// when the system names no such folder. Elsewhere the user's own data directory
+// $XDG_DATA_HOME/contarella (by default ~/.local/share/contarella), created private when missing.
 QString systemRecordDirectory();
+// Where an earlier version kept the records, when it was elsewhere: the Windows directory on
+// Windows; empty on other systems.
+QString systemFormerRecordDirectory();

@@ -64,3 +64,9 @@ QString systemRecordDirectory()
     // files cannot be opened either, and that error names the path and the reason.
     return directory.endsWith(u'/') ? directory : directory + u'/';
 }
+
+QString systemFormerRecordDirectory()
+{
+    // The record has always been in the data directory here.
+    return {};
+}

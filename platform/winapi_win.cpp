@@ -6,6 +6,9 @@
 
 #include <windows.h>
 
+#include <sddl.h>
+#include <shlobj.h>
+
 namespace {
 
 // BOOL sndPlaySoundA(LPCSTR name, UINT flags)
@@ -38,6 +41,40 @@ std::string windowsDirectory(std::size_t initialBuffer)
         count = 0;
     buffer.resize(count);
     return buffer;
+}
+
+std::wstring sharedDataFolder()
+{
+    wchar_t buffer[MAX_PATH] = {};
+    if (SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buffer)
+        != S_OK)
+        return {};
+    std::wstring folder(buffer);
+    while (folder.size() > 3 && folder.back() == L'\\')
+        folder.pop_back();
+    return folder;
+}
+
+unsigned long makeSharedFolder(const std::wstring &path)
+{
+    // The machine's Users may change what is in it, inherited by every file and folder made
+    // there; the parent's own entries (the system and the administrators) are inherited too.
+    // Without this the files would be their maker's alone, and the next child's record would stop
+    // at a file that another account made.
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                L"D:(A;OICI;0x1301bf;;;BU)", SDDL_REVISION_1, &descriptor, nullptr))
+        return GetLastError();
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    DWORD code = CreateDirectoryW(path.c_str(), &attributes) ? 0 : GetLastError();
+    LocalFree(descriptor);
+    if (code == ERROR_ALREADY_EXISTS) {
+        const DWORD kind = GetFileAttributesW(path.c_str());
+        code = kind != INVALID_FILE_ATTRIBUTES && (kind & FILE_ATTRIBUTE_DIRECTORY)
+                ? 0
+                : ERROR_ALREADY_EXISTS;
+    }
+    return code;
 }
 
 WinmmSound::WinmmSound(std::string library, std::string function)

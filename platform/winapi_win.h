@@ -12,6 +12,15 @@
 // instead, and the call is made again with that much room. Empty when the system gives none.
 std::string windowsDirectory(std::size_t initialBuffer = 128);
 
+// The folder whose data every account of the machine shares (C:\ProgramData on a usual
+// installation), without a closing separator; empty when the system knows none.
+std::wstring sharedDataFolder();
+
+// Makes the folder when it is missing, so that every account of the machine may create, change
+// and remove the files in it, and the files it holds later, whoever made them; an existing folder
+// keeps its permissions. 0 when a folder is there afterwards, else the system's error code.
+unsigned long makeSharedFolder(const std::wstring &path);
+
 // sndPlaySoundA of winmm.dll, looked up by name at the first cue and kept for the rest of the
 // run. The names can be changed so that a test can make the lookup fail.
 class WinmmSound

@@ -5,6 +5,7 @@
 #include "rules/numbers.h"
 #include "rules/runtimeerror.h"
 
+#include <QDir>
 #include <QLocale>
 #include <QStringDecoder>
 
@@ -32,14 +33,64 @@ QString textOf(const QByteArray &bytes)
     return decoder.decode(bytes);
 }
 
+QString withSeparator(QString dir)
+{
+    if (!dir.endsWith(QChar(separator)))
+        dir += QChar(separator);
+    return dir;
+}
+
+// The file's bytes; a file that is not there holds nothing.
+QByteArray bytesIfThere(const QString &path)
+{
+    try {
+        return RecordFile::readAll(path);
+    } catch (const RuntimeError &error) {
+        if (error.number() == RuntimeError::FileNotFound)
+            return {};
+        throw;
+    }
+}
+
 } // namespace
 
 QString GetSystemDir(Platform &platform)
 {
-    QString dir = platform.recordDirectory();
-    if (!dir.endsWith(QChar(separator)))
-        dir += QChar(separator);
+    const QString dir = withSeparator(platform.recordDirectory());
+    const QString former = platform.formerRecordDirectory();
+    if (!former.isEmpty())
+        carryOverRecordPair(withSeparator(former), dir);
     return dir;
+}
+
+void carryOverRecordPair(const QString &formerDir, const QString &recordDir)
+{
+    if (QDir::cleanPath(QDir::fromNativeSeparators(formerDir))
+        == QDir::cleanPath(QDir::fromNativeSeparators(recordDir)))
+        return;
+    const QString scoreFile = scoreFilePath(recordDir);
+    const QString nameFile = nameFilePath(recordDir);
+    settleRecordPair(scoreFile, nameFile);
+    QByteArray score;
+    QByteArray name;
+    try {
+        // A pair of the folder's own is never overwritten; one that cannot be read raises again
+        // when the start reads it, naming it.
+        if (!bytesIfThere(scoreFile).isEmpty() || !bytesIfThere(nameFile).isEmpty())
+            return;
+        score = bytesIfThere(scoreFilePath(formerDir));
+        name = bytesIfThere(nameFilePath(formerDir));
+    } catch (const RuntimeError &error) {
+        qWarning("%s", qPrintable(error.detail()));
+        return;
+    }
+    if (score.isEmpty() && name.isEmpty())
+        return;
+    // Another account's game may be carrying the pair over at the same moment, or have made a
+    // record since: only a pair that still holds nothing is written.
+    RecordFile::replaceWhole(
+            {{scoreFile, score}, {nameFile, name}},
+            [](const QList<QByteArray> &now) { return now[0].isEmpty() && now[1].isEmpty(); });
 }
 
 void Creafiletxt(const QString &nomefile)

@@ -8,8 +8,15 @@ class Platform;
 // the record directory between runs. Every operation opens and closes its file itself; a failure
 // raises RuntimeError naming the file and the system's reason.
 
-// The record directory, always ending with a separator (a root keeps its single one).
+// The record directory, always ending with a separator (a root keeps its single one). Where an
+// earlier version kept the record in another folder, its pair is carried over first
+// (carryOverRecordPair).
 QString GetSystemDir(Platform &platform);
+// Copies the pair that formerDir holds into recordDir while the pair there holds nothing yet
+// (both files missing or empty), so that the record stays when its folder moves. The old files
+// keep their bytes. A former pair that cannot be read is told on stderr and left for the next
+// start; a failure to write the new pair raises, as creating it would.
+void carryOverRecordPair(const QString &formerDir, const QString &recordDir);
 // Makes sure the file exists: creates it empty, leaves an existing one untouched.
 void Creafiletxt(const QString &nomefile);
 // The file's whole content, line end included.

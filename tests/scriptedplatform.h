@@ -33,6 +33,7 @@ public:
     void playWave(const QByteArray &path) override;
     void prepareSound() override;
     QString recordDirectory() override;
+    QString formerRecordDirectory() override { return formerRecordDir; }
     QString programFolder() override;
     QString todayShortDate() override;
     void setGuard(Guard newGuard) override { guard = std::move(newGuard); }
@@ -58,6 +59,7 @@ public:
     QStringList randomCalls;
 
     QString recordDir;
+    QString formerRecordDir;
     QString programDir = QStringLiteral("/opt/contarella");
     QString shortDate = QStringLiteral("22/12/2026");
 

@@ -304,6 +304,8 @@ private slots:
     void systemDirEndsWithOneSeparator_data();
     void systemDirEndsWithOneSeparator();
     void pathsDoubleTheSeparator();
+    void formerPairIsCarriedOver_data();
+    void formerPairIsCarriedOver();
     void beatsRecord_data();
     void beatsRecord();
     void scoreThatIsNoNumberRaises();
@@ -453,6 +455,67 @@ void TestRecordStore::pathsDoubleTheSeparator()
     Scrivifiletxt(nameFilePath(dir), "Anna");
     QCOMPARE(bytesOf(tmp.filePath("tavrec2.txt")), QByteArray("5\r\n"));
     QCOMPARE(bytesOf(tmp.filePath("ntavrec2.txt")), QByteArray("Anna\r\n"));
+}
+
+void TestRecordStore::formerPairIsCarriedOver_data()
+{
+    // The pairs before, score file then name file, and the record folder's pair after.
+    QTest::addColumn<QByteArrayList>("former");
+    QTest::addColumn<QByteArrayList>("before");
+    QTest::addColumn<QByteArrayList>("after");
+
+    const QByteArrayList none{absent, absent};
+    const QByteArrayList old{"12\r\n", "Niccol\xf2\r\n"};
+    QTest::newRow("first start in the new folder") << old << none << old;
+    QTest::newRow("new pair still empty") << old << QByteArrayList{"", ""} << old;
+    QTest::newRow("new pair holds a record")
+            << old << QByteArrayList{"3\r\n", "Ugo\r\n"} << QByteArrayList{"3\r\n", "Ugo\r\n"};
+    QTest::newRow("new pair holds a name only")
+            << old << QByteArrayList{"", "Ugo\r\n"} << QByteArrayList{"", "Ugo\r\n"};
+    QTest::newRow("former score alone")
+            << QByteArrayList{"9\r\n", absent} << none << QByteArrayList{"9\r\n", ""};
+    QTest::newRow("former name alone")
+            << QByteArrayList{"", "Anna\r\n"} << none << QByteArrayList{"", "Anna\r\n"};
+    QTest::newRow("no former pair") << none << none << none;
+    QTest::newRow("former pair empty") << QByteArrayList{"", ""} << none << none;
+    QTest::newRow("former name file is a folder")
+            << QByteArrayList{"12\r\n", notAFile} << none << none;
+}
+
+// The record of an earlier version's folder is the machine's record: the first start in the new
+// folder shows it, and the next record written there replaces it. The old files stay.
+void TestRecordStore::formerPairIsCarriedOver()
+{
+    QFETCH(QByteArrayList, former);
+    QFETCH(QByteArrayList, before);
+    QFETCH(QByteArrayList, after);
+    QTemporaryDir formerDir;
+    QTemporaryDir recordDir;
+    const QStringList names{"tavrec2.txt", "ntavrec2.txt"};
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (former[i] == notAFile)
+            QVERIFY(QDir(formerDir.path()).mkdir(names[i]));
+        else if (former[i] != absent)
+            QVERIFY(putBytes(formerDir.filePath(names[i]), former[i]));
+        if (before[i] != absent)
+            QVERIFY(putBytes(recordDir.filePath(names[i]), before[i]));
+    }
+    ScriptedPlatform platform;
+    platform.recordDir = recordDir.path();
+    platform.formerRecordDir = formerDir.path();
+
+    QCOMPARE(GetSystemDir(platform), recordDir.path() + u'/');
+
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QCOMPARE(bytesOf(recordDir.filePath(names[i])), after[i]);
+        QCOMPARE(bytesOf(formerDir.filePath(names[i])), former[i]);
+    }
+    QStringList pair;
+    for (qsizetype i = names.size() - 1; i >= 0; --i) {
+        if (after[i] != absent)
+            pair.append(names[i]);
+    }
+    QCOMPARE(entriesOf(recordDir.path()), pair);
 }
 
 void TestRecordStore::beatsRecord_data()

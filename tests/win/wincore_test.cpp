@@ -1,5 +1,6 @@
 // The Windows core of the platform layer (platform/winapi_win.cpp) on a real Win32, without Qt:
-// the Windows directory through GetWindowsDirectoryA, and the cues through sndPlaySoundA.
+// the Windows directory through GetWindowsDirectoryA, the record's shared folder, and the cues
+// through sndPlaySoundA.
 //
 //   wincore_test.exe
 //   wincore_test.exe --cue FILE [DELAY_MS FILE2]
@@ -27,6 +28,8 @@
 #include <vector>
 
 #include <windows.h>
+
+#include <aclapi.h>
 
 using namespace WinChecks;
 
@@ -125,6 +128,116 @@ void windowsDirectoryChecks()
                       + std::to_string(length) + ")",
               answer == reference, quoted(answer));
     }
+}
+
+// What the Users of the machine are allowed on the file or folder at path by the entries that
+// name them, and which of those entries pass on to what is made inside.
+bool underWine()
+{
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+struct UsersEntry
+{
+    bool found = false;
+    ACCESS_MASK allowed = 0;
+    BYTE inheritance = 0;
+};
+
+UsersEntry usersEntryOf(const std::wstring &path)
+{
+    UsersEntry entry;
+    PACL acl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &acl, nullptr, &descriptor)
+                != ERROR_SUCCESS
+        || !acl)
+        return entry;
+    BYTE users[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof users;
+    if (CreateWellKnownSid(WinBuiltinUsersSid, nullptr, users, &size)) {
+        for (DWORD i = 0; i < acl->AceCount; ++i) {
+            void *ace = nullptr;
+            if (!GetAce(acl, i, &ace)
+                || static_cast<ACE_HEADER *>(ace)->AceType != ACCESS_ALLOWED_ACE_TYPE)
+                continue;
+            auto *allowed = static_cast<ACCESS_ALLOWED_ACE *>(ace);
+            if (!EqualSid(&allowed->SidStart, users))
+                continue;
+            entry.found = true;
+            entry.allowed |= allowed->Mask;
+            entry.inheritance
+                    |= allowed->Header.AceFlags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
+        }
+    }
+    LocalFree(descriptor);
+    return entry;
+}
+
+std::string describe(const UsersEntry &entry)
+{
+    if (!entry.found)
+        return "no entry for the Users";
+    char text[64];
+    std::snprintf(text, sizeof text, "Users allowed 0x%lx, inheritance 0x%x", entry.allowed,
+                  entry.inheritance);
+    return text;
+}
+
+void sharedFolderChecks(const std::filesystem::path &folder)
+{
+    const std::wstring shared = sharedDataFolder();
+    const DWORD kind = GetFileAttributesW(shared.c_str());
+    check("sharedDataFolder() is a folder",
+          !shared.empty() && kind != INVALID_FILE_ATTRIBUTES && (kind & FILE_ATTRIBUTE_DIRECTORY),
+          ascii(shared));
+    check("sharedDataFolder() has no closing separator", !shared.empty() && shared.back() != L'\\',
+          ascii(shared));
+    std::printf("note: the shared data folder is %s\n", ascii(shared).c_str());
+
+    // Change, not full control: reading, writing, adding to and removing files, not their
+    // permissions or owner.
+    constexpr ACCESS_MASK modify
+            = FILE_GENERIC_READ | FILE_GENERIC_WRITE | FILE_GENERIC_EXECUTE | DELETE;
+    const std::wstring made = (folder / "Contarella").wstring();
+    DWORD code = makeSharedFolder(made);
+    const DWORD madeKind = GetFileAttributesW(made.c_str());
+    check("makeSharedFolder() makes a missing folder",
+          code == 0 && madeKind != INVALID_FILE_ATTRIBUTES && (madeKind & FILE_ATTRIBUTE_DIRECTORY),
+          "code " + std::to_string(code));
+    const std::wstring file = made + L"\\tavrec2.txt";
+    HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE)
+        CloseHandle(handle);
+    check("a file can be made in it", handle != INVALID_HANDLE_VALUE);
+    const UsersEntry entry = usersEntryOf(made);
+    const UsersEntry fileEntry = usersEntryOf(file);
+    if (underWine() && !entry.found) {
+        // Wine keeps no permissions of its own: it gives every file the owner's, from the Unix
+        // mode, whatever was asked.
+        std::printf("note: the system keeps no permissions (Wine): the Users' rights on the "
+                    "shared folder were not checked\n");
+    } else {
+        check("every account may change what is in it, and what is made there later",
+              entry.found && (entry.allowed & modify) == modify
+                      && (entry.allowed & (WRITE_DAC | WRITE_OWNER)) == 0
+                      && entry.inheritance == (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE),
+              describe(entry));
+        check("a file made in it by one account may be changed by every other",
+              fileEntry.found && (fileEntry.allowed & modify) == modify, describe(fileEntry));
+    }
+
+    code = makeSharedFolder(made);
+    check("an existing folder is fine", code == 0, "code " + std::to_string(code));
+    code = makeSharedFolder(file);
+    check("a file in its place is no folder", code == ERROR_ALREADY_EXISTS,
+          "code " + std::to_string(code));
+    code = makeSharedFolder((folder / "missing" / "Contarella").wstring());
+    check("no folder is made in a missing one", code == ERROR_PATH_NOT_FOUND,
+          "code " + std::to_string(code));
 }
 
 void soundChecks(const std::filesystem::path &folder)
@@ -268,6 +381,7 @@ int main(int argc, char **argv)
     if (error) {
         check("a temporary folder", false, error.message());
     } else {
+        sharedFolderChecks(folder);
         soundChecks(folder);
         // The last cue was a missing file, so nothing holds the tone any more.
         std::filesystem::remove_all(folder, error);
