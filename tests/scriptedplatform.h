@@ -60,7 +60,12 @@ public:
 
     QString recordDir;
     QString formerRecordDir;
+    // As the real platform names the program's folder: in the system's own form.
+#ifdef Q_OS_WIN
+    QString programDir = QStringLiteral("C:\\Program Files\\Contarella");
+#else
     QString programDir = QStringLiteral("/opt/contarella");
+#endif
     QString shortDate = QStringLiteral("22/12/2026");
 
     QList<ShownBox> boxes;

@@ -5,6 +5,21 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+namespace {
+
+// The cue's path as the system's sound call takes it: the program's folder, "suoni" and the file,
+// joined by the system's separator.
+QByteArray cuePath(const char *file)
+{
+#ifdef Q_OS_WIN
+    return QByteArray("C:\\Program Files\\Contarella\\suoni\\") + file;
+#else
+    return QByteArray("/opt/contarella/suoni/") + file;
+#endif
+}
+
+} // namespace
+
 class PlayTest : public QObject
 {
     Q_OBJECT
@@ -146,7 +161,7 @@ void PlayTest::rightAnswer()
     QCOMPARE(game.label("lblScore"), QStringLiteral("1"));
     QCOMPARE(game.label("lblScore1"), QStringLiteral("0"));
     QCOMPARE(game.label("lblScore2"), QStringLiteral("1"));
-    QCOMPARE(game.platform.playedWaves, QList<QByteArray>({"/opt/contarella/suoni/Esatto.wav"}));
+    QCOMPARE(game.platform.playedWaves, QList<QByteArray>({cuePath("Esatto.wav")}));
     QVERIFY(game.button("cmdNext")->isEnabled());
     QCOMPARE(game.focus(), game.button("cmdNext"));
     QCOMPARE(game.image(), bands);
@@ -162,7 +177,7 @@ void PlayTest::wrongAnswer()
     QCOMPARE(game.label("lblScore"), QStringLiteral("0"));
     QCOMPARE(game.label("lblScore1"), QStringLiteral("1"));
     QCOMPARE(game.label("lblScore2"), QStringLiteral("1"));
-    QCOMPARE(game.platform.playedWaves, QList<QByteArray>({"/opt/contarella/suoni/no.wav"}));
+    QCOMPARE(game.platform.playedWaves, QList<QByteArray>({cuePath("no.wav")}));
     QVERIFY(isBlack(game.image()));
     QCOMPARE(game.window->canvas()->backgroundColor(), QColor(Qt::black));
     // What is on screen is black too, behind the controls.

@@ -146,8 +146,13 @@ void StartupTest::showsRecordAsStored()
     GameWindow game;
     QVERIFY(RecordFiles::putBytes(game.platform.recordDir + QStringLiteral("/tavrec2.txt"),
                                   "12\r\n"));
-    QVERIFY(RecordFiles::putBytes(game.platform.recordDir + QStringLiteral("/ntavrec2.txt"),
-                                  "Zoë\r\n"));
+    // The system's 8-bit code page: UTF-8 on Linux, the ANSI code page (1252) on Windows.
+#ifdef Q_OS_WIN
+    const QByteArray zoe("Zo\xeb\r\n");
+#else
+    const QByteArray zoe("Zo\xc3\xab\r\n");
+#endif
+    QVERIFY(RecordFiles::putBytes(game.platform.recordDir + QStringLiteral("/ntavrec2.txt"), zoe));
     QVERIFY(game.start());
     QCOMPARE(game.label("lblpunti"), QStringLiteral("12\r\n"));
     QCOMPARE(game.label("lblnome"), QStringLiteral("Zoë\r\n"));

@@ -459,7 +459,7 @@ bool Storm::checkAfter(bool nextWasEnabled, const QString &boxBefore, qint16 pro
     if (!m_game.button("cmdNext")->isEnabled())
         return fail(QStringLiteral("the next button stays disabled after a judgement"));
 
-    const bool right = platform.playedWaves.last().endsWith("/Esatto.wav");
+    const bool right = platform.playedWaves.last().endsWith("Esatto.wav");
     const QString verdict = m_game.label("lblMessage");
     const QString wrongVerdict = QStringLiteral("Sbagliato!! %1").arg(productBefore);
     if (verdict != (right ? rightVerdict : wrongVerdict))
