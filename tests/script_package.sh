@@ -71,7 +71,7 @@ in_throwaway_root() {
     mkdir -p "$shared" "$root$shared"
     mount --bind "$shared" "$root$shared"
     CONTARELLA_PACKAGE_ROOT=$root PYTHONPATH="$tests_dir/e2e" TMPDIR=$shared \
-        /usr/bin/python3 -B "$tests_dir/e2e/package_test.py" "$launcher" "$build" ||
+        /usr/bin/python3 -B "$tests_dir/e2e/installed_test.py" "$launcher" "$build" ||
         fail "the installed program did not play one question, or removing the package failed"
     umount "$root$shared"
 
@@ -246,7 +246,7 @@ for tool in mmdebstrap unshare chroot mount autopkgtest dpkg-source; do
     command -v "$tool" >/dev/null ||
         fail "$tool is missing (mmdebstrap, util-linux, mount, coreutils, autopkgtest, dpkg-dev)"
 done
-[[ -f "$tests_dir/e2e/package_test.py" ]] || fail "the end-to-end test tests/e2e/package_test.py is missing"
+[[ -f "$tests_dir/e2e/installed_test.py" ]] || fail "the end-to-end test tests/e2e/installed_test.py is missing"
 # The source as Debian would unpack it, for the package's own autopkgtest.
 dpkg-source -x "$dsc" "$tmp/unpacked-source" >"$tmp/dpkg-source.log" 2>&1 ||
     fail "dpkg-source could not unpack $(basename "$dsc"): $(tail -5 "$tmp/dpkg-source.log")"

@@ -6,13 +6,13 @@ counters and the clock announced as accessible-name changes, and the menu opened
 import re
 
 import contarella_e2e as e2e
-from contarella_e2e import Failure, check, check_equal, has_state, log, wait_for
+from contarella_e2e import CLOCK, Failure, check, check_equal, has_state, log, right_verdict, \
+    wait_for, wrong_verdict
 
 NAME = "Dora"
 # A record on file, so that the record line has something to say.
 RECORD_NAME = "Zeno"
 RECORD_POINTS = 7
-CLOCK = re.compile(r"(\d\d):(\d\d):(\d\d)")
 # The fixed labels a screen reader reads along with the controls they title.
 FIXED_LABELS = ("X", "=", "Tempo restante", "Risposte esatte", "Risposte errate",
                 "Risposte totali", "Sfidante", "Il record  è di ", "con punti")
@@ -70,9 +70,7 @@ class Announcements:
 
 def test(session):
     # A record on file: the record line then reads it back.
-    session.record_dir.mkdir(parents=True, exist_ok=True)
-    (session.record_dir / "tavrec2.txt").write_bytes(f"{RECORD_POINTS}\r\n".encode())
-    (session.record_dir / "ntavrec2.txt").write_bytes(f"{RECORD_NAME}\r\n".encode())
+    session.plant_record(RECORD_POINTS, RECORD_NAME)
 
     game = session.start_game()
     game.app()
@@ -86,10 +84,10 @@ def test(session):
 def play(game, session, announcements):
     check_name_prompt(game)
     prompt_icon = window_icon(game, e2e.APP_TITLE)
-    game.answer_box(e2e.APP_TITLE, "Come ti chiami?", ["Return"], typed=NAME)
+    game.give_name(NAME)
     check_greeting(game)
     greeting_icon = window_icon(game, e2e.APP_TITLE)
-    game.answer_box(e2e.APP_TITLE, f" {NAME} vediamo se sei un vero campione  ", ["Return"])
+    game.close_greeting(NAME)
 
     frame = game.main_frame()
     # The boxes before the window show the game's icon, not the generic one.
@@ -105,11 +103,11 @@ def play(game, session, announcements):
     # A right answer typed on the keyboard: the verdict and two counters are announced.
     product = 2 * second
     announcements.clear()
-    answer(game, product)
-    announcements.wait_heard("giudizio", f"Esatto! {NAME} sei forte!")
+    game.answer(product)
+    announcements.wait_heard("giudizio", right_verdict(NAME))
     announcements.wait_heard("risposte esatte", "1")
     announcements.wait_heard("risposte totali", "1")
-    check_counters(game, (1, 0, 1))
+    game.check_counters((1, 0, 1))
     next_button = game.control("cmdNext")
     wait_for("cmdNext to be enabled and focused after the answer",
              lambda: has_state(next_button, e2e.pyatspi.STATE_ENABLED)
@@ -129,16 +127,16 @@ def play(game, session, announcements):
              lambda: game.has_focus("txtAnswer"), timeout=5)
     game.wait_text("lblNum1", "2")
     second = int(game.wait_text("lblNum2", re.compile(r"[0-9]")))
-    check_counters(game, (1, 0, 1))
+    game.check_counters((1, 0, 1))
 
     # A wrong answer: the verdict names the right product, the other two counters change.
     product = 2 * second
     announcements.clear()
-    answer(game, product + 3)
-    announcements.wait_heard("giudizio", f"Sbagliato!! {product}")
+    game.answer(product + 3)
+    announcements.wait_heard("giudizio", wrong_verdict(product))
     announcements.wait_heard("risposte errate", "1")
     announcements.wait_heard("risposte totali", "2")
-    check_counters(game, (1, 1, 2))
+    game.check_counters((1, 1, 2))
     check_equal(announcements.names("risposte esatte"), [],
                 "announcements of the right answers' counter after a wrong answer")
     session.screenshot("after-wrong-answer")
@@ -153,12 +151,10 @@ def play(game, session, announcements):
              or has_state(first, e2e.pyatspi.STATE_FOCUSED), timeout=5)
     session.key("Right", "Right", "Right")
     session.key("Return")
-    box = game.dialog("INIZIARE NUOVA GARA", "INIZIAMO UNA NUOVA GARA  ?")
-    game.wait_keyboard(box, "INIZIARE NUOVA GARA")
-    session.key("Return")
+    game.close_box(e2e.NEW_GAME_TITLE, e2e.NEW_GAME_TEXT)
     wait_for("the new-game question to close", lambda: not any(
-        w.name == "INIZIARE NUOVA GARA" for w in game.windows()))
-    check_counters(game, (1, 1, 2))
+        w.name == e2e.NEW_GAME_TITLE for w in game.windows()))
+    game.check_counters((1, 1, 2))
 
     # Exit through its access key: one right answer does not beat the record, so no box.
     check_equal(game.exit_at_once(), 0, "exit status after Exit")
@@ -174,7 +170,7 @@ def window_icon(game, title):
 
 
 def check_name_prompt(game):
-    box = game.dialog(e2e.APP_TITLE, "Come ti chiami?")
+    box = game.dialog(e2e.APP_TITLE, e2e.NAME_PROMPT)
     check_equal(box.getRoleName(), "dialog", "role of the name prompt")
     inside = e2e.descendants(box)
     fields = [a for a in inside if a.getRole() in (e2e.pyatspi.ROLE_TEXT, e2e.pyatspi.ROLE_ENTRY)]
@@ -188,8 +184,7 @@ def check_name_prompt(game):
 
 
 def check_greeting(game):
-    text = f" {NAME} vediamo se sei un vero campione  "
-    box = game.dialog(e2e.APP_TITLE, text)
+    box = game.dialog(e2e.APP_TITLE, e2e.greeting(NAME))
     check(box.getRole() in (e2e.pyatspi.ROLE_ALERT, e2e.pyatspi.ROLE_DIALOG),
           f"role of the greeting: {box.getRoleName()}")
     buttons = [a.name for a in e2e.descendants(box)
@@ -257,10 +252,10 @@ def check_controls(game, frame):
 def check_clock_announced(game, announcements):
     """The countdown is announced second by second: each new name is one second less."""
     def seconds(text):
-        match = CLOCK.fullmatch(text)
-        check(match, f"the countdown was announced as {text!r}")
-        hours, minutes, secs = (int(part) for part in match.groups())
-        return hours * 3600 + minutes * 60 + secs
+        try:
+            return e2e.clock_seconds(text)
+        except Failure:
+            raise Failure(f"the countdown was announced as {text!r}") from None
 
     def distinct():
         values = []
@@ -280,18 +275,6 @@ def check_clock_announced(game, announcements):
     check(counted[0] < 5 * 60, f"the countdown reads {values[0]} after the start")
     now = seconds(game.text_of("lblconto"))
     check(now <= counted[-1], f"the countdown reads {now} s after announcing {counted[-1]} s")
-
-
-def check_counters(game, counters):
-    for name, value in zip(("lblScore", "lblScore1", "lblScore2"), counters):
-        game.wait_text(name, str(value), timeout=5)
-
-
-def answer(game, value):
-    text = str(value)
-    game.session.type_text(text)
-    game.wait_text("txtAnswer", text, timeout=5)
-    game.session.key("Return")
 
 
 def action_names(accessible):

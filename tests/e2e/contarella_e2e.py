@@ -8,7 +8,10 @@ through AT-SPI (pyatspi), and pixels from screenshots of the root window (ImageM
 Runs with /usr/bin/python3, which has pyatspi; standard library otherwise.
 
 A test script calls main(test) with the program and the build directory as its arguments;
-test(session) gets a Session and raises Failure (or any exception) on a mismatch.
+test(session) gets a Session and raises Failure (or any exception) on a mismatch. The player's
+steps that every test takes are here too: Game.start (the name prompt and the greeting),
+read_question, answer, expect_verdict, next_question and close_box; Session.plant_record and
+check_record for the record files.
 """
 
 import os
@@ -49,6 +52,36 @@ CONTROL_DESCRIPTIONS = {
 
 MAIN_TITLE = "Gioca con la Contarella"
 APP_TITLE = "Contarella"
+NAME_PROMPT = "Come ti chiami?"
+CONGRATULATION = "Ok! Ho registrato il tuo record: C A M P I O N E"
+NEW_GAME_TITLE = "INIZIARE NUOVA GARA"
+NEW_GAME_TEXT = "INIZIAMO UNA NUOVA GARA  ?"
+# The right answers, the wrong ones and all of them.
+COUNTERS = ("lblScore", "lblScore1", "lblScore2")
+SCORE_FILE = "tavrec2.txt"
+NAME_FILE = "ntavrec2.txt"
+CLOCK = re.compile(r"(\d\d):(\d\d):(\d\d)")
+
+
+def greeting(name):
+    return f" {name} vediamo se sei un vero campione  "
+
+
+def right_verdict(name):
+    return f"Esatto! {name} sei forte!"
+
+
+def wrong_verdict(product):
+    return f"Sbagliato!! {product}"
+
+
+def clock_seconds(text):
+    """The seconds the countdown display ("00:04:59") shows."""
+    match = CLOCK.fullmatch(text)
+    if not match:
+        raise Failure(f"the clock reads {text!r}")
+    hours, minutes, seconds = (int(part) for part in match.groups())
+    return hours * 3600 + minutes * 60 + seconds
 
 
 class Failure(Exception):
@@ -420,6 +453,74 @@ class Game:
             raise Failure(f"{name} shows {shown}, expected {expected!r}") from None
         return seen[0]
 
+    # ---- playing, as a player does at the keyboard
+
+    def give_name(self, name):
+        """Types the name into the name prompt and presses Return."""
+        return self.answer_box(APP_TITLE, NAME_PROMPT, ["Return"], typed=name)
+
+    def close_greeting(self, name):
+        return self.answer_box(APP_TITLE, greeting(name), ["Return"])
+
+    def start(self, name):
+        """From the name prompt to the game window: the name, the greeting closed, the player's
+        name on the window and the counters at nought."""
+        self.give_name(name)
+        self.close_greeting(name)
+        frame = self.main_frame()
+        self.wait_text("lblnome1", name)
+        self.check_counters((0, 0, 0))
+        return frame
+
+    def wait_main_window(self):
+        """The game window's X window, once the window manager has given it the keyboard."""
+        window_id = self.x_window(MAIN_TITLE)
+        self.wait_active(window_id)
+        return window_id
+
+    def read_question(self, timeout=DEFAULT_WAIT):
+        """The product of the question on screen, from its two factors, once the answer box
+        waits empty with the keyboard and the next button is off."""
+        self.wait_text("lblNum1", "2", timeout=timeout)
+        second = self.wait_text("lblNum2", re.compile(r"[0-9]"), timeout=timeout)
+        self.wait_text("txtAnswer", "", timeout=timeout)
+        self.wait_text("lblMessage", "", timeout=timeout)
+        wait_for("txtAnswer to have the focus", lambda: self.has_focus("txtAnswer"),
+                 timeout=timeout)
+        check(not has_state(self.control("cmdNext"), pyatspi.STATE_ENABLED),
+              "cmdNext is enabled while a question waits for its answer")
+        return 2 * int(second)
+
+    def answer(self, value, timeout=5):
+        """Types the answer, sees it in the answer box and presses Return."""
+        text = str(value)
+        self.session.type_text(text)
+        self.wait_text("txtAnswer", text, timeout=timeout)
+        self.session.key("Return")
+
+    def expect_verdict(self, verdict, counters, timeout=5):
+        """The verdict and the counters after an answer, the next button on with the focus."""
+        self.wait_text("lblMessage", verdict, timeout=timeout)
+        self.check_counters(counters, timeout=timeout)
+        wait_for("cmdNext to be enabled and have the focus after the answer",
+                 lambda: self.has_focus("cmdNext")
+                 and has_state(self.control("cmdNext"), pyatspi.STATE_ENABLED),
+                 timeout=timeout)
+
+    def next_question(self, timeout=DEFAULT_WAIT):
+        """Return on the focused next button; the product of the new question."""
+        self.session.key("Return")
+        self.wait_text("lblMessage", "", timeout=timeout)
+        return self.read_question(timeout=timeout)
+
+    def check_counters(self, counters, timeout=5):
+        for name, value in zip(COUNTERS, counters):
+            self.wait_text(name, str(value), timeout=timeout)
+
+    def close_box(self, title, text):
+        """Waits for a box, sees that it has the keyboard and closes it with Return."""
+        return self.answer_box(title, text, ["Return"])
+
     def has_focus(self, name):
         accessible = self.control(name)
         accessible.clear_cache()
@@ -648,6 +749,19 @@ class Session:
         game = Game(self, len(self.games) + 1)
         self.games.append(game)
         return game
+
+    # ---- the record files
+
+    def plant_record(self, points, name):
+        """A record on file before the game starts, with the line ends the game writes."""
+        self.record_dir.mkdir(parents=True, exist_ok=True)
+        (self.record_dir / SCORE_FILE).write_bytes(f"{points}\r\n".encode())
+        (self.record_dir / NAME_FILE).write_bytes(f"{name}\r\n".encode())
+
+    def check_record(self, score, name, when):
+        """The bytes of the two record files."""
+        check_equal((self.record_dir / SCORE_FILE).read_bytes(), score, f"the score file {when}")
+        check_equal((self.record_dir / NAME_FILE).read_bytes(), name, f"the name file {when}")
 
     def close(self):
         for game in self.games:

@@ -2,69 +2,65 @@
 wrong answer, the new-game question answered No, Exit with a new record, and the record shown at
 the next start."""
 
-import re
-
 import contarella_e2e as e2e
-from contarella_e2e import Failure, check, check_equal, has_state, log, wait_for
+from contarella_e2e import Failure, check, check_equal, log, right_verdict, wait_for, \
+    wrong_verdict
 
 NAME = "Anna"
 SECOND_NAME = "Bruno"
-COUNTERS = ("lblScore", "lblScore1", "lblScore2")
 
 
 def test(session):
     game = session.start_game()
-    start(game, NAME)
+    game.start(NAME)
     window_id = game.x_window(e2e.MAIN_TITLE)
     canvas = canvas_rect(game, window_id)
     log(f"client area below the menu bar: {canvas}")
 
     # The record files are made empty at the first start.
-    for record_file in ("tavrec2.txt", "ntavrec2.txt"):
-        check_equal((session.record_dir / record_file).read_bytes(), b"",
-                    f"{record_file} at the first start")
+    session.check_record(b"", b"", "at the first start")
 
-    product = read_question(game)
+    product = game.read_question()
     session.wait_screen("first-question", "the first question's bands", bands_check(canvas, session))
 
-    answer(game, product)
-    expect_verdict(game, f"Esatto! {NAME} sei forte!", (1, 0, 1))
+    game.answer(product)
+    game.expect_verdict(right_verdict(NAME), (1, 0, 1))
 
     product = next_question(game, session, canvas, "second-question")
     wrong = product + 3
-    answer(game, wrong)
-    expect_verdict(game, f"Sbagliato!! {product}", (1, 1, 2))
+    game.answer(wrong)
+    game.expect_verdict(wrong_verdict(product), (1, 1, 2))
     session.wait_screen("after-wrong-answer", "the background to turn black after a wrong answer",
                         black_check(canvas, session))
 
     product = next_question(game, session, canvas, "third-question")
-    answer(game, product)
-    expect_verdict(game, f"Esatto! {NAME} sei forte!", (2, 1, 3))
+    game.answer(product)
+    game.expect_verdict(right_verdict(NAME), (2, 1, 3))
 
     # The new-game command, answered No with Return (No is the default): the game goes on as it
     # was, and no name prompt comes.
     before = {name: game.text_of(name) for name in ("lblNum1", "lblNum2", "lblMessage")}
-    clock_before = clock_seconds(game.text_of("lblconto"))
-    open_menu_entry(game, session, "nuovo", "INIZIARE NUOVA GARA", "INIZIAMO UNA NUOVA GARA  ?")
-    box = game.dialog("INIZIARE NUOVA GARA", "INIZIAMO UNA NUOVA GARA  ?")
+    clock_before = e2e.clock_seconds(game.text_of("lblconto"))
+    open_menu_entry(game, session, "nuovo", e2e.NEW_GAME_TITLE, e2e.NEW_GAME_TEXT)
+    box = game.dialog(e2e.NEW_GAME_TITLE, e2e.NEW_GAME_TEXT)
     buttons = sorted(a.name.replace("&", "") for a in e2e.descendants(box)
                      if a.getRole() == e2e.pyatspi.ROLE_PUSH_BUTTON)
     # The Yes button may speak Italian.
     check(buttons in (["No", "Yes"], ["No", "Sì"]), f"buttons of the new-game question: {buttons}")
-    game.wait_keyboard(box, "INIZIARE NUOVA GARA")
+    game.wait_keyboard(box, e2e.NEW_GAME_TITLE)
     session.key("Return")
     wait_for("the new-game question to close", lambda: not any(
-        w.name == "INIZIARE NUOVA GARA" for w in game.windows()))
+        w.name == e2e.NEW_GAME_TITLE for w in game.windows()))
     try:
-        game.dialog(e2e.APP_TITLE, "Come ti chiami?", timeout=1.5)
+        game.dialog(e2e.APP_TITLE, e2e.NAME_PROMPT, timeout=1.5)
     except Failure:
         pass
     else:
         raise Failure("answering No to the new-game question started a new game")
-    check_counters(game, (2, 1, 3))
+    game.check_counters((2, 1, 3))
     for name, text in before.items():
         check_equal(game.text_of(name), text, f"{name} after answering No")
-    clock_after = clock_seconds(game.text_of("lblconto"))
+    clock_after = e2e.clock_seconds(game.text_of("lblconto"))
     check(clock_after <= clock_before, f"the clock went from {clock_before} s back to"
           f" {clock_after} s after answering No")
 
@@ -72,84 +68,31 @@ def test(session):
     main = game.main_frame()
     game.wait_keyboard(main, e2e.MAIN_TITLE)
     session.key("alt+x")
-    box = game.dialog(e2e.APP_TITLE, "Ok! Ho registrato il tuo record: C A M P I O N E")
+    box = game.dialog(e2e.APP_TITLE, e2e.CONGRATULATION)
     buttons = [a.name for a in e2e.descendants(box) if a.getRole() == e2e.pyatspi.ROLE_PUSH_BUTTON]
     check_equal(buttons, ["OK"], "buttons of the congratulation")
     session.screenshot("congratulation")
     game.wait_keyboard(box, e2e.APP_TITLE)
     session.key("Return")
     check_equal(game.wait_exit(), 0, "exit status after the congratulation")
-    check_equal((session.record_dir / "tavrec2.txt").read_bytes(), b"2\r\n", "the score file")
-    check_equal((session.record_dir / "ntavrec2.txt").read_bytes(), b"Anna\r\n", "the name file")
+    session.check_record(b"2\r\n", b"Anna\r\n", "after the congratulation")
 
     # The next start shows the record, as read from the files, line ends included.
     game = session.start_game()
-    start(game, SECOND_NAME)
+    game.start(SECOND_NAME)
     game.wait_text("lblnome", "Anna\r\n")
     game.wait_text("lblpunti", "2\r\n")
     session.screenshot("second-start")
     # No right answer beats no record: Exit ends the program without a word.
     check_equal(game.exit_at_once(), 0, "exit status without a new record")
-    check_equal((session.record_dir / "tavrec2.txt").read_bytes(), b"2\r\n",
-                "the score file after a game without a record")
-    check_equal((session.record_dir / "ntavrec2.txt").read_bytes(), b"Anna\r\n",
-                "the name file after a game without a record")
-
-
-def start(game, name):
-    game.answer_box(e2e.APP_TITLE, "Come ti chiami?", ["Return"], typed=name)
-    game.answer_box(e2e.APP_TITLE, f" {name} vediamo se sei un vero campione  ", ["Return"])
-    game.main_frame()
-    game.wait_text("lblnome1", name)
-    check_counters(game, (0, 0, 0))
-
-
-def read_question(game):
-    """The product of the question on screen, from its two factors."""
-    game.wait_text("lblNum1", "2")
-    second = game.wait_text("lblNum2", re.compile(r"[0-9]"))
-    game.wait_text("txtAnswer", "")
-    game.wait_text("lblMessage", "")
-    wait_for("txtAnswer to have the focus", lambda: game.has_focus("txtAnswer"))
-    check(not has_state(game.control("cmdNext"), e2e.pyatspi.STATE_ENABLED),
-          "cmdNext is enabled while a question waits for its answer")
-    return 2 * int(second)
-
-
-def answer(game, value):
-    text = str(value)
-    game.session.type_text(text)
-    game.wait_text("txtAnswer", text, timeout=5)
-    game.session.key("Return")
-
-
-def expect_verdict(game, verdict, counters):
-    game.wait_text("lblMessage", verdict)
-    check_counters(game, counters)
-    wait_for("cmdNext to be enabled and have the focus after the answer",
-             lambda: game.has_focus("cmdNext")
-             and has_state(game.control("cmdNext"), e2e.pyatspi.STATE_ENABLED), timeout=5)
+    session.check_record(b"2\r\n", b"Anna\r\n", "after a game without a record")
 
 
 def next_question(game, session, canvas, label):
     """Return on the focused next button sets a new question over fresh bands."""
-    session.key("Return")
-    game.wait_text("lblMessage", "")
-    product = read_question(game)
+    product = game.next_question()
     session.wait_screen(label, "the bands of a new question", bands_check(canvas, session))
     return product
-
-
-def check_counters(game, counters):
-    for name, value in zip(COUNTERS, counters):
-        game.wait_text(name, str(value), timeout=5)
-
-
-def clock_seconds(text):
-    match = re.fullmatch(r"(\d\d):(\d\d):(\d\d)", text)
-    check(match, f"the clock reads {text!r}")
-    hours, minutes, seconds = (int(part) for part in match.groups())
-    return hours * 3600 + minutes * 60 + seconds
 
 
 def open_menu_entry(game, session, label, title, text):

@@ -5,12 +5,11 @@ the game where they went before the menu opened."""
 import re
 
 import contarella_e2e as e2e
-from contarella_e2e import Failure, check, has_state, log, wait_for
+from contarella_e2e import NEW_GAME_TEXT, NEW_GAME_TITLE, Failure, has_state, log, \
+    right_verdict, wait_for
 
 NAME = "Ugo"
 ENTRIES = ("Tabellina del 2", "Cinque minuti", "Batti il record", "nuovo")
-NEW_GAME_TITLE = "INIZIARE NUOVA GARA"
-NEW_GAME_TEXT = "INIZIAMO UNA NUOVA GARA  ?"
 
 # The keys that open the menu bar and move along it, and the entry that is then active.
 HIGHLIGHT_CASES = [
@@ -36,10 +35,8 @@ FOCUS_CASES = [
 
 def test(session):
     game = session.start_game()
-    game.answer_box(e2e.APP_TITLE, "Come ti chiami?", ["Return"], typed=NAME)
-    game.answer_box(e2e.APP_TITLE, f" {NAME} vediamo se sei un vero campione  ", ["Return"])
-    window_id = game.x_window(e2e.MAIN_TITLE)
-    game.wait_active(window_id)
+    game.start(NAME)
+    window_id = game.wait_main_window()
     game.wait_text("lblNum2", re.compile(r"[0-9]"))
     wait_for("txtAnswer to have the focus", lambda: game.has_focus("txtAnswer"))
     entries = {label: game.extents(game.menu_item(label)) for label in ENTRIES}
@@ -121,7 +118,7 @@ def test(session):
             session.type_text(str(product))
             session.key("Return")
             try:
-                game.wait_text("lblMessage", f"Esatto! {NAME} sei forte!", timeout=5)
+                game.wait_text("lblMessage", right_verdict(NAME), timeout=5)
                 state = "judged"
             except Failure as failure:
                 failures.append(f"{case}: typing the answer did nothing: {failure}")

@@ -5,7 +5,7 @@ Read from AT-SPI (each control's box) and from the X server's pixels (where the 
 import re
 
 import contarella_e2e as e2e
-from contarella_e2e import Failure, check, log, wait_for
+from contarella_e2e import Failure, log, wait_for
 
 TWIPS = 15  # a pixel at 96 DPI
 RECORD_LINE = ("Il record  è di ", "lblnome", "con punti", "lblpunti")
@@ -36,14 +36,10 @@ def test(session):
     session.record_dir.mkdir(parents=True, exist_ok=True)
     failures = []
     for game_case, holder, player in GAMES:
-        (session.record_dir / "tavrec2.txt").write_bytes(b"4\r\n")
-        (session.record_dir / "ntavrec2.txt").write_bytes(f"{holder}\r\n".encode())
+        session.plant_record(4, holder)
         game = session.start_game()
-        game.answer_box(e2e.APP_TITLE, "Come ti chiami?", ["Return"], typed=player)
-        game.answer_box(e2e.APP_TITLE, f" {player} vediamo se sei un vero campione  ",
-                        ["Return"])
-        window_id = game.x_window(e2e.MAIN_TITLE)
-        game.wait_active(window_id)
+        game.start(player)
+        window_id = game.wait_main_window()
         game.wait_text("lblnome", f"{holder}\r\n")
         e2e.run(["xdotool", "mousemove", "--sync", "1279", "799"])
         for size in SIZES:
@@ -122,7 +118,7 @@ def check_screen(session, game, window_id, holder, player, case):
     wait_for("txtAnswer to have the focus", lambda: game.has_focus("txtAnswer"))
     session.type_text(str(product))
     session.key("Return")
-    verdict = f"Esatto! {player} sei forte!"
+    verdict = e2e.right_verdict(player)
     game.wait_text("lblMessage", verdict)
     area = canvas_area(game, window_id)
     shown = {name: box for name, box in boxes(game).items() if clipped(box, area)}

@@ -26,11 +26,10 @@ RING_CASES = [
 BOX_CASES = [
     ("the farewell", "message", "Data 25/12/26", "Ciao a presto. Ore 600"),
     ("the farewell, a long date", "message", "Data 25/12/2026", "Ciao a presto. Ore -32768"),
-    ("the new-game question", "message", "INIZIARE NUOVA GARA", "INIZIAMO UNA NUOVA GARA  ?"),
-    ("the congratulation", "message", "Contarella",
-     "Ok! Ho registrato il tuo record: C A M P I O N E"),
+    ("the new-game question", "message", e2e.NEW_GAME_TITLE, e2e.NEW_GAME_TEXT),
+    ("the congratulation", "message", "Contarella", e2e.CONGRATULATION),
     ("a short text", "message", "Contarella", "Ok"),
-    ("the name prompt", "input", "Contarella", "Come ti chiami?"),
+    ("the name prompt", "input", "Contarella", e2e.NAME_PROMPT),
     ("the table prompt", "input", "Contarella", "Tavola pitagorica fino al numero? "),
     ("an input box with a long title", "input", "INIZIARE NUOVA GARA E ANCORA", "?"),
 ]
@@ -52,10 +51,8 @@ def contrast(a, b):
 
 def test(session):
     game = session.start_game()
-    game.answer_box(e2e.APP_TITLE, "Come ti chiami?", ["Return"], typed=NAME)
-    game.answer_box(e2e.APP_TITLE, f" {NAME} vediamo se sei un vero campione  ", ["Return"])
-    window_id = game.x_window(e2e.MAIN_TITLE)
-    game.wait_active(window_id)
+    game.start(NAME)
+    game.wait_main_window()
     boxes = {name: game.extents(game.control(name)) for name in ("cmdNext", "cmdExit")}
     log(f"buttons: {boxes}")
     e2e.run(["xdotool", "mousemove", "--sync", "5", "790"])

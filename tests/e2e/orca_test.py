@@ -6,91 +6,13 @@ verdict word for word with the three counters, each first as the focus moves, an
 left on the minute, said on its own when no question or verdict carries it. What reaches the
 ear, and when, is speech_test.py's."""
 
-import json
-import re
-import subprocess
-from pathlib import Path
-
 import contarella_e2e as e2e
-from contarella_e2e import Failure, check, check_equal, log, wait_for
+from contarella_e2e import check, check_equal, log, right_verdict, wrong_verdict
+from speech_e2e import TIME_LEFT, Orca
 
 NAME = "Dora"
 RECORD_NAME = "Zeno"
 RECORD_POINTS = 7
-LAUNCHER = Path(__file__).resolve().parent / "orca_launcher.py"
-# The text in quotes, then the voice it is said in; the text itself may hold quotes.
-UTTERANCE = re.compile(
-    r"^(\d\d):(\d\d):(\d\d(?:\.\d+)?) - SPEECH OUTPUT: '(.*)'(?:(?: voice=\S+)? ?\{.*\})?$")
-TIME_LEFT = re.compile(r"Tempo restante (?:(\d+) minut[oi])?(?: e )?(?:(\d+) second[oi])?\.?$")
-
-
-class Orca:
-    """One Orca, speaking into its debug log."""
-
-    def __init__(self, session, speech=None, settings=None):
-        """speech: a speech_e2e.Speech to speak through, in Italian as a child's desktop does;
-        settings: Orca settings that differ from its defaults."""
-        self.log_path = session.artifacts / "orca-debug.out"
-        prefs = session.root / "orca-prefs"
-        prefs.mkdir()
-        self._output = open(session.artifacts / "orca.log", "w")
-        env = dict(session.program_env)
-        if speech:
-            env.update(speech.env())
-            # A child's Italian desktop: Orca's words and its voice's language follow these.
-            env.update({"LANGUAGE": "it", "CONTARELLA_ORCA_LOCALE": "it_IT"})
-        args = ["/usr/bin/python3", "-B", str(LAUNCHER), str(self.log_path), str(prefs)]
-        if settings:
-            args.append(json.dumps(settings))
-        self.process = subprocess.Popen(
-            args, env=env, stdin=subprocess.DEVNULL, stdout=self._output,
-            stderr=subprocess.STDOUT, start_new_session=True)
-        log(f"started Orca (pid {self.process.pid})")
-        greeting = "Lettore schermo attivo." if speech else "Screen reader on."
-        self.wait_said("Orca to announce itself", lambda text: text.strip() == greeting
-                       or text.startswith("Screen reader on") or text.startswith("Lettore"),
-                       since=0, timeout=60)
-
-    def stop(self):
-        # Its exit status on SIGTERM says nothing; the log is complete line by line.
-        e2e._stop(self.process, grace=5)
-        self._output.close()
-
-    def said(self):
-        """Every utterance so far, in order, as (seconds of the day, text)."""
-        spoken = []
-        try:
-            lines = self.log_path.read_text(errors="replace").splitlines()
-        except FileNotFoundError:
-            return spoken
-        for line in lines:
-            match = UTTERANCE.match(line)
-            if match:
-                hours, minutes, seconds, text = match.groups()
-                spoken.append((int(hours) * 3600 + int(minutes) * 60 + float(seconds), text))
-        return spoken
-
-    def mark(self):
-        """A point in the log: later waits look only at what was said after it."""
-        return len(self.said())
-
-    def since(self, mark):
-        return self.said()[mark:]
-
-    def wait_said(self, what, matches, since, timeout=20):
-        """Waits until an utterance after since matches; returns its index and (time, text)."""
-        def probe():
-            if self.process.poll() is not None:
-                raise Failure(f"Orca ended early; see {self.log_path.name}")
-            for index, (when, text) in enumerate(self.said()[since:], since):
-                if matches(text):
-                    return index, (when, text)
-            return None
-        try:
-            return wait_for(what, probe, timeout=timeout, interval=0.1)
-        except Failure as failure:
-            heard = [text for _, text in self.since(since)]
-            raise Failure(f"{failure}; Orca said since: {heard}") from None
 
 
 def focused(text):
@@ -100,9 +22,7 @@ def focused(text):
 
 
 def test(session):
-    session.record_dir.mkdir(parents=True, exist_ok=True)
-    (session.record_dir / "tavrec2.txt").write_bytes(f"{RECORD_POINTS}\r\n".encode())
-    (session.record_dir / "ntavrec2.txt").write_bytes(f"{RECORD_NAME}\r\n".encode())
+    session.plant_record(RECORD_POINTS, RECORD_NAME)
     orca = Orca(session)
     try:
         play(session, orca)
@@ -117,13 +37,13 @@ def play(session, orca):
     game.app()
     mark = orca.mark()
     # The prompt names the text box, so the question is asked before anything is typed.
-    orca.wait_said("Orca to ask the name", lambda said: "Come ti chiami?" in said, since=mark)
-    game.answer_box(e2e.APP_TITLE, "Come ti chiami?", ["Return"], typed=NAME)
-    greeting = f" {NAME} vediamo se sei un vero campione  "
+    orca.wait_said("Orca to ask the name", lambda said: e2e.NAME_PROMPT in said, since=mark)
+    game.give_name(NAME)
+    greeting = e2e.greeting(NAME)
     orca.wait_said("Orca to read the greeting", lambda said: said.strip() == greeting.strip(),
                    since=mark)
     mark = orca.mark()
-    game.answer_box(e2e.APP_TITLE, greeting, ["Return"])
+    game.close_greeting(NAME)
 
     # The first question, after the record line.
     game.main_frame()
@@ -135,9 +55,9 @@ def play(session, orca):
 
     # A right answer: the verdict word for word, then the counters.
     mark = orca.mark()
-    answer(game, 2 * second)
+    game.answer(2 * second)
     orca.wait_said("Orca to say the right verdict and the counters", focused(
-        f"Esatto! {NAME} sei forte! Risposte esatte 1, errate 0, totali 1."), since=mark)
+        f"{right_verdict(NAME)} Risposte esatte 1, errate 0, totali 1."), since=mark)
 
     # Every question is said when it is set, not only the first; the focus goes straight from
     # "Nuovo calcolo" to the answer box, never through Exit.
@@ -150,9 +70,9 @@ def play(session, orca):
 
     # A wrong answer names the right product.
     mark = orca.mark()
-    answer(game, 2 * second + 3)
+    game.answer(2 * second + 3)
     orca.wait_said("Orca to say the wrong verdict and the counters", focused(
-        f"Sbagliato!! {2 * second}. Risposte esatte 1, errate 1, totali 2."), since=mark)
+        f"{wrong_verdict(2 * second)}. Risposte esatte 1, errate 1, totali 2."), since=mark)
 
     # A question set two seconds before a minute, then nothing: the time left is said on its
     # own a moment after the minute, with the minute's own figure, once.
@@ -177,9 +97,8 @@ def play(session, orca):
 
 def seconds_left(text):
     """The seconds in "Tempo restante 3 minuti e 58 secondi" or on the clock "00:03:58"."""
-    clock = re.fullmatch(r"(\d\d):(\d\d):(\d\d)", text)
-    if clock:
-        return int(clock.group(1)) * 3600 + int(clock.group(2)) * 60 + int(clock.group(3))
+    if e2e.CLOCK.fullmatch(text):
+        return e2e.clock_seconds(text)
     spoken = TIME_LEFT.search(text)
     check(spoken, f"{text!r} does not tell the time left")
     return int(spoken.group(1) or 0) * 60 + int(spoken.group(2) or 0)
@@ -190,17 +109,8 @@ def clock_text(seconds):
 
 
 def question_on_screen(game):
-    game.wait_text("txtAnswer", "")
-    wait_for("txtAnswer to have the focus", lambda: game.has_focus("txtAnswer"), timeout=5)
-    game.wait_text("lblNum1", "2")
-    return int(game.wait_text("lblNum2", re.compile(r"[0-9]")))
-
-
-def answer(game, value):
-    text = str(value)
-    game.session.type_text(text)
-    game.wait_text("txtAnswer", text, timeout=5)
-    game.session.key("Return")
+    """The second factor of the question on screen."""
+    return game.read_question() // 2
 
 
 def check_spoken_once(orca, mark, words, what):

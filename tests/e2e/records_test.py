@@ -11,8 +11,7 @@ import os
 import shutil
 
 import contarella_e2e as e2e
-from contarella_e2e import check_equal, log
-from game_test import answer, expect_verdict, read_question, start
+from contarella_e2e import check_equal, log, right_verdict
 
 NOBODY = 65534
 
@@ -20,14 +19,14 @@ NOBODY = 65534
 def play(game, name, right):
     """Starts a game and answers right questions right; the game then waits on its next
     question."""
-    start(game, name)
+    game.start(name)
     play_on(game, name, right)
 
 
 def play_on(game, name, right):
     for count in range(1, right + 1):
-        answer(game, read_question(game))
-        expect_verdict(game, f"Esatto! {name} sei forte!", (count, 0, count))
+        game.answer(game.read_question())
+        game.expect_verdict(right_verdict(name), (count, 0, count))
         game.session.key("Return")
         game.wait_text("lblMessage", "")
 
@@ -43,17 +42,14 @@ def test(session):
     check_equal(beta.text_of("lblpunti"), "", "the record Beta was shown")
 
     session.key("alt+x")
-    box = beta.dialog(e2e.APP_TITLE, "Ok! Ho registrato il tuo record: C A M P I O N E")
-    beta.wait_keyboard(box, e2e.APP_TITLE)
-    session.key("Return")
+    beta.close_box(e2e.APP_TITLE, e2e.CONGRATULATION)
     check_equal(beta.wait_exit(), 0, "Beta's exit status")
     check_equal((record_dir / "tavrec2.txt").read_bytes(), b"3\r\n", "the score after Beta")
 
     # Alpha still shows no record, and its 2 beat that; the files hold 3 by now.
     alpha.activate(alpha_window)
     check_equal(alpha.exit_at_once(), 0, "Alpha's exit status, without a congratulation")
-    check_equal((record_dir / "tavrec2.txt").read_bytes(), b"3\r\n", "the score after Alpha")
-    check_equal((record_dir / "ntavrec2.txt").read_bytes(), b"Beta\r\n", "the name after Alpha")
+    session.check_record(b"3\r\n", b"Beta\r\n", "after Alpha")
     check_equal(sorted(os.listdir(record_dir)), ["ntavrec2.txt", "tavrec2.txt"],
                 "the record folder after both games")
 
@@ -63,16 +59,14 @@ def test(session):
     backup.mkdir()
     (backup / "inside").write_bytes(b"x")
     game = session.start_game()
-    start(game, "Carla")
+    game.start("Carla")
     game.wait_text("lblpunti", "3\r\n")
     game.wait_text("lblnome", "Beta\r\n")
     play_on(game, "Carla", 4)
     game.wait_keyboard(game.main_frame(), e2e.MAIN_TITLE)
     session.key("alt+x")
-    box = game.dialog(e2e.APP_TITLE, "Errore di run-time '75':\n\nErrore di accesso al percorso/file"
-                      f"\n\n{backup}: Directory not empty")
-    game.wait_keyboard(box, e2e.APP_TITLE)
-    session.key("Return")
+    game.close_box(e2e.APP_TITLE, "Errore di run-time '75':\n\nErrore di accesso al percorso/file"
+                   f"\n\n{backup}: Directory not empty")
     check_equal(game.wait_exit(), 1, "the exit status after the error box")
     check_equal((record_dir / "tavrec2.txt").read_bytes(), b"3\r\n", "the score kept")
     check_equal(sorted(os.listdir(backup)), ["inside"], "the folder under the backup name")
@@ -86,12 +80,10 @@ def test(session):
     record_dir.mkdir(mode=0o755)
     os.chown(record_dir, NOBODY, NOBODY)
     game = session.start_game()
-    game.answer_box(e2e.APP_TITLE, "Come ti chiami?", ["Return"], typed="Root")
-    game.answer_box(e2e.APP_TITLE, " Root vediamo se sei un vero campione  ", ["Return"])
-    box = game.dialog(e2e.APP_TITLE, "Errore di run-time '70':\n\nAutorizzazione negata\n\n"
-                      f"{record_dir}: Owned by another user")
-    game.wait_keyboard(box, e2e.APP_TITLE)
-    session.key("Return")
+    game.give_name("Root")
+    game.close_greeting("Root")
+    game.close_box(e2e.APP_TITLE, "Errore di run-time '70':\n\nAutorizzazione negata\n\n"
+                   f"{record_dir}: Owned by another user")
     check_equal(game.wait_exit(), 1, "the exit status after the error box")
     check_equal(os.listdir(record_dir), [], "the folder of another account")
 

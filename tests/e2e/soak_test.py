@@ -8,13 +8,11 @@ import re
 import time
 
 import contarella_e2e as e2e
-from contarella_e2e import Failure, check, check_equal, log
-import game_test
+from contarella_e2e import Failure, check, check_equal, log, right_verdict, wrong_verdict
 
 NAME = "Dora"
 SEED = 2026
 FAREWELL = "Ciao a presto. Ore 600"
-CONGRATULATION = "Ok! Ho registrato il tuo record: C A M P I O N E"
 # The date as Qt writes it in the short format of the C locale that the session runs in.
 MONTHS = ("Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec")
 CLOCK = re.compile(r"00:0([0-5]):([0-5][0-9])")
@@ -81,14 +79,14 @@ def test(session):
     started_at = time.time()
 
     game = session.start_game()
-    game_test.start(game, NAME)
+    game.start(NAME)
     clock = ClockWatch(game, journal)
     first = clock.read()
     check(clock.remaining() >= 290, f"the countdown already reads {first} at the start")
     session.screenshot("start")
 
     right = wrong = 0
-    product = game_test.read_question(game)
+    product = game.read_question()
     # The first two answers are one right and one wrong; then chance decides.
     plan = [True, False]
     while True:
@@ -97,14 +95,14 @@ def test(session):
             break
         is_right = plan.pop(0) if plan else rng.random() < 0.65
         value = product if is_right else product + rng.randint(1, 9)
-        game_test.answer(game, value)
+        game.answer(value)
         if is_right:
             right += 1
-            verdict = f"Esatto! {NAME} sei forte!"
+            verdict = right_verdict(NAME)
         else:
             wrong += 1
-            verdict = f"Sbagliato!! {product}"
-        game_test.expect_verdict(game, verdict, (right, wrong, right + wrong))
+            verdict = wrong_verdict(product)
+        game.expect_verdict(verdict, (right, wrong, right + wrong))
         journal.write(f"{time.monotonic():.2f} answered {value} to 2 X {product // 2}:"
                       f" {'right' if is_right else 'wrong'}\n")
         log(f"answered {value} for {product}, {'right' if is_right else 'wrong'};"
@@ -114,8 +112,7 @@ def test(session):
         clock.read()
         if clock.remaining() <= LAST_ANSWER_AT:
             break
-        session.key("Return")
-        product = game_test.read_question(game)
+        product = game.next_question()
     log(f"{right} right and {wrong} wrong answers; waiting for the countdown to run out")
 
     clock.watch(LAST_ANSWER_AT + 30)
@@ -143,7 +140,7 @@ def test(session):
           f" {FAREWELL!r}; the program shows: {game.describe_windows()}")
     session.screenshot("farewell")
     check_equal(clock.read(), "00:00:00", "the countdown display behind the farewell")
-    game_test.check_counters(game, (right, wrong, right + wrong))
+    game.check_counters((right, wrong, right + wrong))
 
     # Ticks go on behind the box, but none of them begins the game end again.
     until = time.monotonic() + 5
@@ -155,19 +152,16 @@ def test(session):
     session.key("Return")
 
     if right > 0:
-        box = game.dialog(e2e.APP_TITLE, CONGRATULATION)
+        box = game.dialog(e2e.APP_TITLE, e2e.CONGRATULATION)
         check(not farewells(game), "a second farewell came after the first was closed")
         session.screenshot("congratulation")
         game.wait_keyboard(box, e2e.APP_TITLE)
         session.key("Return")
     check_equal(game.wait_exit(), 0, "exit status at the end of the game")
 
-    score_file = session.record_dir / "tavrec2.txt"
-    name_file = session.record_dir / "ntavrec2.txt"
     expected_score = f"{right}\r\n".encode() if right > 0 else b""
     expected_name = f"{NAME}\r\n".encode() if right > 0 else b""
-    check_equal(score_file.read_bytes(), expected_score, "the score file")
-    check_equal(name_file.read_bytes(), expected_name, "the name file")
+    session.check_record(expected_score, expected_name, "at the end of the game")
     check_equal(sorted(p.name for p in session.record_dir.iterdir()),
                 ["ntavrec2.txt", "tavrec2.txt"], "the record folder")
     gaps = [b[0] - a[0] for a, b in zip(clock.readings, clock.readings[1:])]

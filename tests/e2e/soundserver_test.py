@@ -4,7 +4,6 @@ every call of its clients for 30 s; the game must not wait for it: each verdict 
 the next question too, and closing the window ends the program. Once the server runs again, the
 next answer's cue is heard whole, recorded from the server's null sink."""
 
-import re
 import shutil
 import signal
 import subprocess
@@ -13,7 +12,8 @@ import time
 from pathlib import Path
 
 import contarella_e2e as e2e
-from contarella_e2e import Failure, check, check_equal, log, wait_for
+from contarella_e2e import Failure, check, check_equal, log, right_verdict, wait_for, \
+    wrong_verdict
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "audio"))
 import recording  # noqa: E402
@@ -116,69 +116,40 @@ def play(session, server):
     # that set-up is then what waits for the server.
     server.freeze()
     game = session.start_game()
-    game.answer_box(e2e.APP_TITLE, "Come ti chiami?", ["Return"], typed=NAME)
-    game.answer_box(e2e.APP_TITLE, f" {NAME} vediamo se sei un vero campione  ", ["Return"])
+    game.give_name(NAME)
+    game.close_greeting(NAME)
     game.main_frame()
-    product = read_question(game)
-    answer(game, product)
-    expect_verdict(game, f"Esatto! {NAME} sei forte!", "1")
-    product = next_question(game)
-    answer(game, product + 1)
-    expect_verdict(game, f"Sbagliato!! {product}", "2")
+    product = game.read_question(timeout=PROMPTLY)
+    game.answer(product, timeout=PROMPTLY)
+    game.expect_verdict(right_verdict(NAME), (1, 0, 1), timeout=PROMPTLY)
+    product = game.next_question(timeout=PROMPTLY)
+    game.answer(product + 1, timeout=PROMPTLY)
+    game.expect_verdict(wrong_verdict(product), (1, 1, 2), timeout=PROMPTLY)
 
     # Running again, and the cues asked for meanwhile are over: the next cue is heard whole.
     server.thaw()
     time.sleep(2)
-    product = next_question(game)
+    product = game.next_question(timeout=PROMPTLY)
     server.start_recording(session.artifacts / "thawed.raw")
-    answer(game, product)
-    expect_verdict(game, f"Esatto! {NAME} sei forte!", "3")
+    game.answer(product, timeout=PROMPTLY)
+    game.expect_verdict(right_verdict(NAME), (2, 1, 3), timeout=PROMPTLY)
     time.sleep(1)
     check_whole(server.stop_recording(), cues / "Esatto.wav")
 
     # Stopped in the middle of the game, with the sound long set up: still no wait.
     server.freeze()
-    product = next_question(game)
-    answer(game, product + 2)
-    expect_verdict(game, f"Sbagliato!! {product}", "4")
-    product = next_question(game)
-    answer(game, product)
-    expect_verdict(game, f"Esatto! {NAME} sei forte!", "5")
+    product = game.next_question(timeout=PROMPTLY)
+    game.answer(product + 2, timeout=PROMPTLY)
+    game.expect_verdict(wrong_verdict(product), (2, 2, 4), timeout=PROMPTLY)
+    product = game.next_question(timeout=PROMPTLY)
+    game.answer(product, timeout=PROMPTLY)
+    game.expect_verdict(right_verdict(NAME), (3, 2, 5), timeout=PROMPTLY)
 
     # The window manager's close command ends the program, the stopped server notwithstanding.
     window_id = game.x_window(e2e.MAIN_TITLE)
     game.activate(window_id)
     session.key("alt+F4")
     check_equal(game.wait_exit(timeout=PROMPTLY), 0, "exit status after closing the window")
-
-
-def read_question(game):
-    game.wait_text("lblNum1", "2", timeout=PROMPTLY)
-    second = game.wait_text("lblNum2", re.compile(r"[0-9]"), timeout=PROMPTLY)
-    game.wait_text("txtAnswer", "", timeout=PROMPTLY)
-    wait_for("txtAnswer to have the focus", lambda: game.has_focus("txtAnswer"),
-             timeout=PROMPTLY)
-    return 2 * int(second)
-
-
-def answer(game, value):
-    text = str(value)
-    game.session.type_text(text)
-    game.wait_text("txtAnswer", text, timeout=PROMPTLY)
-    game.session.key("Return")
-
-
-def expect_verdict(game, verdict, total):
-    game.wait_text("lblMessage", verdict, timeout=PROMPTLY)
-    game.wait_text("lblScore2", total, timeout=PROMPTLY)
-    wait_for("cmdNext to have the focus after the answer", lambda: game.has_focus("cmdNext"),
-             timeout=PROMPTLY)
-
-
-def next_question(game):
-    game.session.key("Return")
-    game.wait_text("lblMessage", "", timeout=PROMPTLY)
-    return read_question(game)
 
 
 def check_whole(samples, cue):

@@ -1,4 +1,5 @@
-"""What a player actually hears: a speech-dispatcher of the test's own, speaking Italian with
+"""What a player is told and actually hears: the Orca screen reader speaking into its debug log,
+and a speech-dispatcher of the test's own, speaking Italian with
 espeak-ng into a PulseAudio null sink of the test's own, and a reader of its log that tells
 which words were played, when each began, and whether a message was played to its end or cut.
 
@@ -11,6 +12,7 @@ were heard and when; "__spd_end" says a message was played whole, "__spd_stopped
 cut."""
 
 import html
+import json
 import re
 import shutil
 import subprocess
@@ -28,6 +30,11 @@ LINE_START = re.compile(r"^\[\w{3} (\w{3} +\d+ \d\d:\d\d:\d\d \d{4}) : (\d+)\] s
 SENT = re.compile(r"^\s*Command sent to output module: \|(<speak>.*)$")
 MARK = re.compile(r"^\s*INDEX MARK: (\S+)$")
 WORD_MARK = re.compile(r'<mark name="([^"]*)"/>')
+ORCA_LAUNCHER = Path(__file__).resolve().parent / "orca_launcher.py"
+# The text in quotes, then the voice it is said in; the text itself may hold quotes.
+UTTERANCE = re.compile(
+    r"^(\d\d):(\d\d):(\d\d(?:\.\d+)?) - SPEECH OUTPUT: '(.*)'(?:(?: voice=\S+)? ?\{.*\})?$")
+TIME_LEFT = re.compile(r"Tempo restante (?:(\d+) minut[oi])?(?: e )?(?:(\d+) second[oi])?\.?$")
 
 
 @dataclass
@@ -260,3 +267,72 @@ class Speech:
                     began = time.strftime("%H:%M:%S", time.localtime(message.began)) \
                         + f".{int(message.began % 1 * 1000):03d}" if message.began else "--"
                     heard.write(f"{began} {state:5} {message.text!r} heard {message.heard!r}\n")
+
+
+class Orca:
+    """One Orca, speaking into its debug log."""
+
+    def __init__(self, session, speech=None, settings=None):
+        """speech: a Speech to speak through, in Italian as a child's desktop does;
+        settings: Orca settings that differ from its defaults."""
+        self.log_path = session.artifacts / "orca-debug.out"
+        prefs = session.root / "orca-prefs"
+        prefs.mkdir()
+        self._output = open(session.artifacts / "orca.log", "w")
+        env = dict(session.program_env)
+        if speech:
+            env.update(speech.env())
+            # A child's Italian desktop: Orca's words and its voice's language follow these.
+            env.update({"LANGUAGE": "it", "CONTARELLA_ORCA_LOCALE": "it_IT"})
+        args = ["/usr/bin/python3", "-B", str(ORCA_LAUNCHER), str(self.log_path), str(prefs)]
+        if settings:
+            args.append(json.dumps(settings))
+        self.process = subprocess.Popen(
+            args, env=env, stdin=subprocess.DEVNULL, stdout=self._output,
+            stderr=subprocess.STDOUT, start_new_session=True)
+        log(f"started Orca (pid {self.process.pid})")
+        greeting = "Lettore schermo attivo." if speech else "Screen reader on."
+        self.wait_said("Orca to announce itself", lambda text: text.strip() == greeting
+                       or text.startswith("Screen reader on") or text.startswith("Lettore"),
+                       since=0, timeout=60)
+
+    def stop(self):
+        # Its exit status on SIGTERM says nothing; the log is complete line by line.
+        e2e._stop(self.process, grace=5)
+        self._output.close()
+
+    def said(self):
+        """Every utterance so far, in order, as (seconds of the day, text)."""
+        spoken = []
+        try:
+            lines = self.log_path.read_text(errors="replace").splitlines()
+        except FileNotFoundError:
+            return spoken
+        for line in lines:
+            match = UTTERANCE.match(line)
+            if match:
+                hours, minutes, seconds, text = match.groups()
+                spoken.append((int(hours) * 3600 + int(minutes) * 60 + float(seconds), text))
+        return spoken
+
+    def mark(self):
+        """A point in the log: later waits look only at what was said after it."""
+        return len(self.said())
+
+    def since(self, mark):
+        return self.said()[mark:]
+
+    def wait_said(self, what, matches, since, timeout=20):
+        """Waits until an utterance after since matches; returns its index and (time, text)."""
+        def probe():
+            if self.process.poll() is not None:
+                raise Failure(f"Orca ended early; see {self.log_path.name}")
+            for index, (when, text) in enumerate(self.said()[since:], since):
+                if matches(text):
+                    return index, (when, text)
+            return None
+        try:
+            return wait_for(what, probe, timeout=timeout, interval=0.1)
+        except Failure as failure:
+            heard = [text for _, text in self.since(since)]
+            raise Failure(f"{failure}; Orca said since: {heard}") from None

@@ -19,8 +19,7 @@ import time
 
 import contarella_e2e as e2e
 from contarella_e2e import Failure, check, check_equal, log, wait_for
-from orca_test import Orca
-from speech_e2e import Speech
+from speech_e2e import Orca, Speech
 
 NAME = "Dora"
 RECORD_NAME = "Zeno"
@@ -232,17 +231,14 @@ class Child:
 
 
 def start_game(session, orca):
-    session.record_dir.mkdir(parents=True, exist_ok=True)
-    (session.record_dir / "tavrec2.txt").write_bytes(f"{RECORD_POINTS}\r\n".encode())
-    (session.record_dir / "ntavrec2.txt").write_bytes(f"{RECORD_NAME}\r\n".encode())
+    session.plant_record(RECORD_POINTS, RECORD_NAME)
     game = session.start_game()
     game.app()
     mark = orca.mark()
-    orca.wait_said("Orca to ask the name", lambda said: "Come ti chiami?" in said, since=mark)
-    game.answer_box(e2e.APP_TITLE, "Come ti chiami?", ["Return"], typed=NAME)
-    greeting = f" {NAME} vediamo se sei un vero campione  "
-    game.dialog(e2e.APP_TITLE, greeting)
-    return game, greeting
+    orca.wait_said("Orca to ask the name", lambda said: e2e.NAME_PROMPT in said, since=mark)
+    game.give_name(NAME)
+    game.dialog(e2e.APP_TITLE, e2e.greeting(NAME))
+    return game
 
 
 def play_game(session, patient=False, key_echo=True, seconds=None):
@@ -252,7 +248,7 @@ def play_game(session, patient=False, key_echo=True, seconds=None):
     settings = None if key_echo else {"enableKeyEcho": False}
     orca = Orca(session, speech=speech, settings=settings)
     try:
-        game, greeting = start_game(session, orca)
+        game = start_game(session, orca)
         child = Child(session, speech, game, patient=patient)
         child.where_am_i = True
         # The child hears the greeting and closes it: the countdown starts then.

@@ -11,8 +11,8 @@ NAME = "Carla"
 def test(session):
     game = session.start_game()
 
-    game.answer_box(e2e.APP_TITLE, "Come ti chiami?", ["Return"], typed=NAME)
-    game.answer_box(e2e.APP_TITLE, f" {NAME} vediamo se sei un vero campione  ", ["Return"])
+    game.give_name(NAME)
+    game.close_greeting(NAME)
 
     frame = game.main_frame()
     window_id = game.x_window(e2e.MAIN_TITLE)
@@ -40,16 +40,15 @@ def test(session):
     game.wait_text("txtAnswer", "")
     game.wait_text("lblMessage", "")
     e2e.wait_for("txtAnswer to have the focus", lambda: game.has_focus("txtAnswer"))
-    for name in ("lblScore", "lblScore1", "lblScore2"):
-        game.wait_text(name, "0")
+    game.check_counters((0, 0, 0), timeout=e2e.DEFAULT_WAIT)
     game.wait_text("lblnome1", NAME)
     # A first start: the record files were just made empty, and the bottom line shows them.
     game.wait_text("lblnome", "")
     game.wait_text("lblpunti", "")
-    for record_file in ("tavrec2.txt", "ntavrec2.txt"):
+    for record_file in (e2e.SCORE_FILE, e2e.NAME_FILE):
         path = session.record_dir / record_file
         check(path.is_file(), f"{path} was not created at start")
-        check_equal(path.read_bytes(), b"", f"{record_file} at the first start")
+    session.check_record(b"", b"", "at the first start")
     labels = [a.name for a in e2e.descendants(frame) if a.getRole() == e2e.pyatspi.ROLE_LABEL]
     for fixed in ("X", "=", "Tempo restante", "Risposte esatte", "Risposte errate",
                   "Risposte totali", "Sfidante", "Il record  è di ", "con punti"):
@@ -57,11 +56,11 @@ def test(session):
 
     # The countdown starts from five minutes and goes down a second at a time.
     first = game.wait_text("lblconto", re.compile(r"00:0[45]:[0-5][0-9]"), timeout=5)
-    first_seconds = clock_seconds(first)
+    first_seconds = e2e.clock_seconds(first)
     check(first_seconds >= 290, f"the clock reads {first} right after the start")
     second = e2e.wait_for("the clock to tick", lambda: (
         t if (t := game.text_of("lblconto")) != first else None), timeout=5)
-    check_equal(clock_seconds(second), first_seconds - 1, f"seconds left after {first}")
+    check_equal(e2e.clock_seconds(second), first_seconds - 1, f"seconds left after {first}")
     shot = session.screenshot("main-window")
     log(f"screenshot {shot}")
 
@@ -69,14 +68,7 @@ def test(session):
     game.activate(window_id)
     session.key("alt+F4")
     check_equal(game.wait_exit(), 0, "exit status after closing the window")
-    for record_file in ("tavrec2.txt", "ntavrec2.txt"):
-        check_equal((session.record_dir / record_file).read_bytes(), b"",
-                    f"{record_file} after closing the window")
-
-
-def clock_seconds(text):
-    hours, minutes, seconds = (int(part) for part in text.split(":"))
-    return hours * 3600 + minutes * 60 + seconds
+    session.check_record(b"", b"", "after closing the window")
 
 
 if __name__ == "__main__":
