@@ -3,12 +3,15 @@
 #   make check   install what is missing, build everything with GCC and with clang, run every
 #                test (the unit and window tests in both builds), fail on any compiler warning
 #   make bench   install what is missing, build, run the benchmarks
+#   make windows install what is missing, build the Windows program, its zip and its installer
+#                into build-win/ (the first time also Qt for Windows, kept in ~/.cache/contarella)
 BUILD_DIR := build
 # The same sources and warnings with clang, which is stricter on some corners of C++20.
 CLANG_BUILD_DIR := build-clang
+WIN_BUILD_DIR := build-win
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps deps-run configure build game run check bench clean
+.PHONY: all deps deps-run deps-windows configure build game run check bench windows clean
 
 all: build
 
@@ -17,7 +20,10 @@ deps-run:
 	bash tools/deps.sh build run
 
 deps:
-	bash tools/deps.sh build run test
+	bash tools/deps.sh build run test windows
+
+deps-windows:
+	bash tools/deps.sh build windows
 
 configure:
 	cmake -S . -B $(BUILD_DIR)
@@ -40,5 +46,8 @@ bench: deps
 	$(MAKE) --no-print-directory build
 	bash bench/run.sh
 
+windows: deps-windows
+	bash tools/windows.sh $(WIN_BUILD_DIR) $(BUILD_DIR) $(JOBS)
+
 clean:
-	rm -rf $(BUILD_DIR) $(CLANG_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(CLANG_BUILD_DIR) $(WIN_BUILD_DIR)

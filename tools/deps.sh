@@ -1,7 +1,7 @@
 #!/bin/bash
 # Installs the Debian packages that Contarella needs, if any is missing: as root with apt-get,
 # otherwise it prints the command to run and fails.
-# Usage: tools/deps.sh [build] [run] [test]   (no argument: all three groups)
+# Usage: tools/deps.sh [build] [run] [test] [windows]   (no argument: all four groups)
 set -euo pipefail
 
 declare -A groups=(
@@ -15,15 +15,19 @@ declare -A groups=(
             clang strace
             orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng python3-speechd
             libxtst6"
+    # The Windows program: Qt for Windows built from Debian's source (fetched with apt), the
+    # cross compiler, the zip and the installer, and Wine to run them.
+    [windows]="g++-mingw-w64-x86-64-posix ninja-build dpkg-dev xz-utils debian-archive-keyring
+               nsis zip unzip wine wine64 xvfb xauth openbox xdotool imagemagick"
 )
 
 wanted=("$@")
-((${#wanted[@]} > 0)) || wanted=(build run test)
+((${#wanted[@]} > 0)) || wanted=(build run test windows)
 
 packages=()
 for group in "${wanted[@]}"; do
     if [[ -z "${groups[$group]+set}" ]]; then
-        echo "deps.sh: unknown group '$group' (build, run, test)" >&2
+        echo "deps.sh: unknown group '$group' (build, run, test, windows)" >&2
         exit 2
     fi
     # shellcheck disable=SC2206 # the lists are plain words
