@@ -2,7 +2,7 @@
 
 // Every text the platform layer shows the player, character for character: the boxes' buttons and
 // the error box's title (the run-time error's own words are in rules/runtimeerror.cpp). Plain C++
-// without Qt, so that the Win32 core can use it too.
+// without Qt, so that the systems' record cores can use it too.
 namespace PlatformTexts {
 // Qt's own button texts are English unless a translation is installed; the game speaks Italian.
 inline constexpr char16_t yesButton[] = u"&Sì";
@@ -18,9 +18,9 @@ inline constexpr wchar_t unknownSystemError[] = L"errore ";
 
 // The reasons a record file is refused for, beside the system's own words for its errors (which
 // the system gives in English here, as strerror does).
-inline constexpr char16_t notRegularFile[] = u"Not a regular file";
-inline constexpr char16_t othersOwn[] = u"Owned by another user";
-inline constexpr char16_t othersMayWrite[] = u"Writable by other users";
+inline constexpr char notRegularFile[] = "Not a regular file";
+inline constexpr char othersOwn[] = "Owned by another user";
+inline constexpr char othersMayWrite[] = "Writable by other users";
 inline constexpr wchar_t notRegularFileWide[] = L"Not a regular file";
 inline constexpr wchar_t isFolderWide[] = L"Is a folder";
 } // namespace PlatformTexts

@@ -16,8 +16,16 @@ using RecordPolicy::Name;
 Failure failure(DWORD code, const std::wstring &path)
 {
     Failure result;
+    result.code = static_cast<long>(code);
+    result.where = path;
+    return result;
+}
+
+Failure failure(long code, const std::wstring &path)
+{
+    Failure result;
     result.code = code;
-    result.path = path;
+    result.where = path;
     return result;
 }
 
@@ -222,18 +230,18 @@ public:
     }
 
     // The failure as the player is told it: the record by the name the player knows it by.
-    Failure told(const RecordPolicy::Failure &failed) const
+    Failure told(Failure failed) const
     {
-        if (!failed)
-            return {};
-        const auto named = [&](const RecordPolicy::Failure &one) {
+        const auto named = [&](const Failure &one) {
             return one.name == Name::Record ? m_places[one.file].shown : pathOf(one.file, one.name);
         };
-        Failure result = failure(static_cast<DWORD>(failed.code), named(failed));
-        for (const RecordPolicy::Failure &also : failed.also)
-            result.detail += named(also) + L": " + WinRecord::reason(static_cast<DWORD>(also.code))
-                    + L"\n";
-        return result;
+        if (failed && failed.where.empty())
+            failed.where = named(failed);
+        for (Failure &also : failed.also) {
+            if (also.where.empty())
+                also.where = named(also);
+        }
+        return failed;
     }
 
     RecordPolicy::Failure locate(std::size_t file, bool writing, bool &exists) override
@@ -438,8 +446,12 @@ public:
 private:
     static RecordPolicy::Failure ours(std::size_t file, Name name, DWORD code)
     {
+        return ours(file, name, static_cast<long>(code));
+    }
+    static RecordPolicy::Failure ours(std::size_t file, Name name, long code)
+    {
         RecordPolicy::Failure failed;
-        failed.code = static_cast<long>(code);
+        failed.code = code;
         failed.file = file;
         failed.name = name;
         return failed;
@@ -452,13 +464,13 @@ private:
 
 namespace WinRecord {
 
-std::wstring reason(unsigned long code)
+std::wstring reason(long code)
 {
     if (code == isFolder)
         return PlatformTexts::isFolderWide;
     if (code == notRegular)
         return PlatformTexts::notRegularFileWide;
-    return systemReason(code);
+    return systemReason(static_cast<unsigned long>(code));
 }
 
 Failure readAll(const std::wstring &path, std::string &bytes)

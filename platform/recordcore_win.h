@@ -12,24 +12,17 @@
 
 namespace WinRecord {
 
-// What went wrong: a system error code (or one of ours below) and the file it concerns; no code
-// when nothing did. detail adds what else failed on the way, one line each.
-struct Failure
-{
-    unsigned long code = 0;
-    std::wstring path;
-    std::wstring detail;
-
-    explicit operator bool() const { return code != 0; }
-};
+// What went wrong: the policy's one Failure, its where the file as the player knows it, each
+// thing that failed on the way in also.
+using Failure = RecordPolicy::Failure;
 
 // Our own codes, with the customer bit set so that they meet no system code: a name that leads
 // to a folder, or to anything else that is no file on a disk.
-constexpr unsigned long isFolder = 0x20000001;
-constexpr unsigned long notRegular = 0x20000002;
+constexpr long isFolder = 0x20000001;
+constexpr long notRegular = 0x20000002;
 
 // The system's words for a code, or ours.
-std::wstring reason(unsigned long code);
+std::wstring reason(long code);
 
 Failure readAll(const std::wstring &path, std::string &bytes);
 // Creates the file empty when it is missing; an existing file keeps its bytes.

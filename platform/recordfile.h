@@ -7,16 +7,15 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
-// The record files on disk. Each call opens and closes what it needs, retries what a signal
-// interrupted, and raises RuntimeError naming the file as the player knows it (no doubled
-// separator) with the system's reason. Only a regular file, or a link that leads to one, is ever
-// read or written: anything else (a folder, a fifo, a device) is refused at once, without
-// waiting on it and without touching it. Where files have owners, a record folder or file that
-// is another account's, or a folder that others may write, is refused, and a link is followed
-// only to a file of the player's in a folder of the player's; a record file of the player's that
-// others may write is closed to them.
+// The record files on disk, for the game: each system's record core (recordcore_unix.h,
+// recordcore_win.h) under the game's texts and its run-time error. Each call opens and closes
+// what it needs, retries what a signal interrupted, and raises RuntimeError naming the file as
+// the player knows it (no doubled separator) with the system's reason. Only a regular file, or a
+// link that leads to one, is ever read or written: anything else (a folder, a fifo, a device) is
+// refused at once, without waiting on it and without touching it. Where files have owners, a
+// record folder or file that is another account's, or a folder that others may write, is
+// refused, and a link is followed only to a file of the player's in a folder of the player's; a
+// record file of the player's that others may write is closed to them.
 namespace RecordFile {
 
 // The file's bytes, all of them.
@@ -40,26 +39,13 @@ struct Replacement
 // stillWanted, when given, is asked under the write's lock with what the files hold then (another
 // game may have written them meanwhile); when it says no, nothing is written. Returns whether the
 // files were replaced.
-using StillWanted = std::function<bool(const QList<QByteArray> &now)>;
-bool replaceWhole(const QList<Replacement> &files, const StillWanted &stillWanted = {});
+bool replaceWhole(const QList<Replacement> &files,
+                  const RecordPolicy::StillWanted &stillWanted = {});
 
 // Finishes what a replaceWhole of these files left when the program was stopped in the middle
 // of it (killed, or the machine gone): the files then are all old or all new again. Does nothing,
 // at the cost of a look, when no write was stopped; waits for a write under way. When it raises,
 // everything is left as it was for the next time.
 void settle(const QStringList &paths);
-
-// For each system's steps: the same question put in the policy's own terms.
-inline RecordPolicy::StillWanted askedInPolicyTerms(const StillWanted &stillWanted)
-{
-    if (!stillWanted)
-        return {};
-    return [&stillWanted](const std::vector<std::string> &now) {
-        QList<QByteArray> contents;
-        for (const std::string &content : now)
-            contents.append(QByteArray(content.data(), qsizetype(content.size())));
-        return stillWanted(contents);
-    };
-}
 
 } // namespace RecordFile

@@ -23,7 +23,7 @@ std::wstring windowsPath(const QString &path)
     return name;
 }
 
-int numberOf(unsigned long code)
+int numberOf(long code)
 {
     switch (code) {
     case ERROR_FILE_NOT_FOUND:
@@ -42,15 +42,20 @@ int numberOf(unsigned long code)
     }
 }
 
-void raiseOn(const WinRecord::Failure &failure)
+QString line(const WinRecord::Failure &failed)
 {
-    if (!failure)
+    return QString::fromStdWString(failed.where) + QStringLiteral(": ")
+            + QString::fromStdWString(WinRecord::reason(failed.code));
+}
+
+void raiseOn(const WinRecord::Failure &failed)
+{
+    if (!failed)
         return;
-    QString detail = QString::fromStdWString(failure.path) + QStringLiteral(": ")
-            + QString::fromStdWString(WinRecord::reason(failure.code));
-    if (!failure.detail.empty())
-        detail += u'\n' + QString::fromStdWString(failure.detail).trimmed();
-    throw RuntimeError(numberOf(failure.code), detail);
+    QString detail = line(failed);
+    for (const WinRecord::Failure &also : failed.also)
+        detail += u'\n' + line(also);
+    throw RuntimeError(numberOf(failed.code), detail);
 }
 
 } // namespace
@@ -69,14 +74,13 @@ void createIfMissing(const QString &path)
     raiseOn(WinRecord::createIfMissing(windowsPath(path)));
 }
 
-bool replaceWhole(const QList<Replacement> &files, const StillWanted &stillWanted)
+bool replaceWhole(const QList<Replacement> &files, const RecordPolicy::StillWanted &stillWanted)
 {
     std::vector<WinRecord::Replacement> replacements;
     for (const Replacement &file : files)
         replacements.push_back({windowsPath(file.path), file.bytes.toStdString()});
-    const RecordPolicy::StillWanted asked = askedInPolicyTerms(stillWanted);
     bool written = false;
-    raiseOn(WinRecord::replaceWhole(replacements, asked, written));
+    raiseOn(WinRecord::replaceWhole(replacements, stillWanted, written));
     return written;
 }
 

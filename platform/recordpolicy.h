@@ -2,8 +2,8 @@
 
 // How the record files are replaced, written once for every system over a few steps that each
 // system carries out in its own calls (RecordPolicy::Files). Plain C++ without Qt, so that the
-// Win32 core builds with it under a bare MinGW compiler, and a scripted Files can fail or stop
-// each step in a unit test.
+// Win32 core builds with it under a bare MinGW compiler, a program without Qt writes the records
+// with it, and a scripted Files can fail or stop each step in a unit test.
 
 #include <cstddef>
 #include <functional>
@@ -19,13 +19,23 @@ enum class Name { Record, Temporary, Kept, Folder };
 // What lies under a name, a link not followed.
 enum class Kind { Missing, File, Other };
 
-// A step that failed: the system's code (0 when nothing failed), the file and the name it
-// concerns. also holds what else failed while it was being undone.
+// A name as the system's file calls take it: wide on Windows, the system's bytes elsewhere.
+#ifdef _WIN32
+using SystemName = std::wstring;
+#else
+using SystemName = std::string;
+#endif
+
+// A step that failed: the system's code or one of the system's core's own (0 when nothing
+// failed), the file and the name it concerns, and that name as the player knows it, which the
+// system's core gives every failure it returns. also holds what else failed while it was being
+// undone.
 struct Failure
 {
     long code = 0;
     std::size_t file = 0;
     Name name = Name::Record;
+    SystemName where;
     std::vector<Failure> also;
 
     explicit operator bool() const { return code != 0; }

@@ -90,7 +90,7 @@ void carryOverRecordPair(const QString &formerDir, const QString &recordDir)
     // record since: only a pair that still holds nothing is written.
     RecordFile::replaceWhole(
             {{scoreFile, score}, {nameFile, name}},
-            [](const QList<QByteArray> &now) { return now[0].isEmpty() && now[1].isEmpty(); });
+            [](const std::vector<std::string> &now) { return now[0].empty() && now[1].empty(); });
 }
 
 void Creafiletxt(const QString &nomefile)
@@ -119,7 +119,9 @@ bool writeRecordPairIfBeaten(const QString &scoreFile, const QString &score,
 {
     return RecordFile::replaceWhole(
             {{scoreFile, lineOf(score)}, {nameFile, lineOf(name)}},
-            [&score](const QList<QByteArray> &now) { return beatsRecord(textOf(now[0]), score); });
+            [&score](const std::vector<std::string> &now) {
+                return beatsRecord(textOf(QByteArray::fromStdString(now[0])), score);
+            });
 }
 
 void settleRecordPair(const QString &scoreFile, const QString &nameFile)

@@ -1,3 +1,4 @@
+#include "platform/realplatform.h"
 #include "record/recordstore.h"
 #include "rules/runtimeerror.h"
 #include "tests/scriptedplatform.h"
@@ -15,12 +16,15 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <tuple>
 
 #include <csignal>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
@@ -149,7 +153,8 @@ enum class Plant {
     LinkToNull,
     LinkToFifo,
     LinkToFolder,
-    LinkToFile
+    LinkToFile,
+    HardLinkToFile, // elsewhere: another file of the player's, which gets a second name
 };
 
 bool plant(Plant what, const QString &path, const QString &elsewhere)
@@ -171,6 +176,9 @@ bool plant(Plant what, const QString &path, const QString &elsewhere)
         return QDir().mkdir(elsewhere) && QFile::link(elsewhere, path);
     case Plant::LinkToFile:
         return putBytes(elsewhere, "kept\r\n") && QFile::link(elsewhere, path);
+    case Plant::HardLinkToFile:
+        return (QFileInfo::exists(elsewhere) || putBytes(elsewhere, "kept\r\n"))
+                && ::link(QFile::encodeName(elsewhere).constData(), name.constData()) == 0;
     }
     return false;
 }
@@ -284,6 +292,51 @@ QList<TracedCall> callsOnRecords(const QString &dir, bool stopped, bool start, c
     return calls;
 }
 
+// The names in a folder as the system's bytes, whatever their encoding.
+QList<QByteArray> rawEntriesOf(const QByteArray &folder)
+{
+    QList<QByteArray> names;
+    DIR *listing = ::opendir(folder.constData());
+    if (!listing)
+        return names;
+    while (const dirent *entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(listing);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Sets a variable for the test's length and puts back what was there.
+class Setting
+{
+public:
+    Setting(const char *name, const QByteArray &value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~Setting()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    Setting(const Setting &) = delete;
+    Setting &operator=(const Setting &) = delete;
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
 } // namespace
 
 class TestRecordStore : public QObject
@@ -306,6 +359,8 @@ private slots:
     void pathsDoubleTheSeparator();
     void formerPairIsCarriedOver_data();
     void formerPairIsCarriedOver();
+    void recordFolderKeepsTheSystemsBytes_data();
+    void recordFolderKeepsTheSystemsBytes();
     void beatsRecord_data();
     void beatsRecord();
     void scoreThatIsNoNumberRaises();
@@ -518,6 +573,69 @@ void TestRecordStore::formerPairIsCarriedOver()
     QCOMPARE(entriesOf(recordDir.path()), pair);
 }
 
+void TestRecordStore::recordFolderKeepsTheSystemsBytes_data()
+{
+    QTest::addColumn<QByteArray>("home"); // under the test's folder; empty: none of its own
+    QTest::addColumn<QByteArray>("dataHome"); // likewise, for XDG_DATA_HOME
+    QTest::addColumn<QByteArray>("records"); // the record folder the game must use
+
+    QTest::newRow("XDG_DATA_HOME with a Latin-1 byte")
+            << QByteArray("home") << QByteArray("caf\xe9") << QByteArray("caf\xe9/contarella");
+    QTest::newRow("HOME with a Latin-1 byte") << QByteArray("Nicol\xf2") << QByteArray()
+                                              << QByteArray("Nicol\xf2/.local/share/contarella");
+    QTest::newRow("XDG_DATA_HOME in UTF-8") << QByteArray("home") << QByteArray("caf\xc3\xa9")
+                                            << QByteArray("caf\xc3\xa9/contarella");
+    QTest::newRow("a lone byte of a UTF-8 sequence")
+            << QByteArray("home") << QByteArray("a\xc3z\xa9") << QByteArray("a\xc3z\xa9/contarella");
+}
+
+// The record folder that the environment names, byte for byte, from the variable to the files
+// written in it: a name that is not UTF-8 is neither refused nor changed into another folder.
+void TestRecordStore::recordFolderKeepsTheSystemsBytes()
+{
+    QFETCH(QByteArray, home);
+    QFETCH(QByteArray, dataHome);
+    QFETCH(QByteArray, records);
+    QTemporaryDir tmp;
+    const QByteArray root = QFile::encodeName(tmp.path()) + '/';
+    // Qt cannot take away names that are not UTF-8; the file system library can.
+    const struct Removed
+    {
+        std::filesystem::path path;
+        ~Removed()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } removed{root.toStdString()};
+    QCOMPARE(::mkdir((root + home).constData(), 0700), 0);
+    const Setting homeSetting("HOME", root + home);
+    const Setting dataSetting("XDG_DATA_HOME", dataHome.isEmpty() ? QByteArray() : root + dataHome);
+
+    ScriptedPlatform platform;
+    platform.recordDir = systemRecordDirectory();
+    const QString dir = GetSystemDir(platform);
+    settleRecordPair(scoreFilePath(dir), nameFilePath(dir));
+    Creafiletxt(scoreFilePath(dir));
+    Creafiletxt(nameFilePath(dir));
+    QVERIFY(writeRecordPairIfBeaten(scoreFilePath(dir), "8", nameFilePath(dir), "Anna"));
+    QCOMPARE(Leggifiletxt(scoreFilePath(dir)), QStringLiteral("8\r\n"));
+
+    QCOMPARE(rawEntriesOf(root + records), QList<QByteArray>({"ntavrec2.txt", "tavrec2.txt"}));
+    const int fd = ::open((root + records + "/tavrec2.txt").constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    char bytes[16];
+    const ssize_t got = ::read(fd, bytes, sizeof bytes);
+    ::close(fd);
+    QCOMPARE(QByteArray(bytes, got), QByteArray("8\r\n"));
+    // Nothing else was made beside the folders named.
+    const QByteArray top = records.left(records.indexOf('/'));
+    QList<QByteArray> expected{home, top};
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    QCOMPARE(rawEntriesOf(root), expected);
+}
+
 void TestRecordStore::beatsRecord_data()
 {
     QTest::addColumn<QString>("record");
@@ -723,6 +841,7 @@ void TestRecordStore::pairStaysWhole_data()
             {"empty folder", Plant::EmptyFolder},
             {"link to a file", Plant::LinkToFile},
             {"link to a fifo", Plant::LinkToFifo},
+            {"hard link to a file of the player's", Plant::HardLinkToFile},
     };
     for (const char *helper :
          {"tavrec2.txt.new", "ntavrec2.txt.new", "tavrec2.txt.old", "ntavrec2.txt.old"}) {
@@ -732,6 +851,9 @@ void TestRecordStore::pairStaysWhole_data()
         QTest::addRow("folder with a file in it left as %s", helper)
                 << helper << int(Plant::FullFolder) << 0 << 0755 << 75 << helper;
     }
+    // Both temporaries one file: a lock on one name must not wait for the lock on the other.
+    QTest::newRow("both temporaries left as one file")
+            << "tavrec2.txt.new" << int(Plant::HardLinkToFile) << 0 << 0755 << 0 << "twin";
 }
 
 // The pair is written as one: either both new files are in place, or the old pair is as it was
@@ -754,9 +876,14 @@ void TestRecordStore::pairStaysWhole()
     const QString brokenPath = tmp.filePath(broken);
     QVERIFY(putBytes(score, oldScore));
     QVERIFY(putBytes(name, oldName));
+    // A file elsewhere, or with "twin" the other temporary beside it.
+    const bool twins = named == "twin";
+    const QString other = twins ? tmp.filePath("ntavrec2.txt.new") : elsewhere.filePath("target");
+    if (twins)
+        named.clear();
     if (what >= 0) {
         QFile::remove(brokenPath);
-        QVERIFY(plant(Plant(what), brokenPath, elsewhere.filePath("target")));
+        QVERIFY(plant(Plant(what), brokenPath, other));
     }
     if (fileMode)
         QVERIFY(setMode(brokenPath, mode_t(fileMode)));
@@ -778,7 +905,7 @@ void TestRecordStore::pairStaysWhole()
         QCOMPARE(bytesOf(name), newName);
         QCOMPARE(entriesOf(tmp.path()), QStringList({"ntavrec2.txt", "tavrec2.txt"}));
         // A link left under a helper name is taken away, never written through.
-        if (Plant(what) == Plant::LinkToFile)
+        if (Plant(what) == Plant::LinkToFile || (Plant(what) == Plant::HardLinkToFile && !twins))
             QCOMPARE(bytesOf(elsewhere.filePath("target")), QByteArray("kept\r\n"));
         if (Plant(what) == Plant::LinkToFifo)
             QCOMPARE(kindOf(elsewhere.filePath("target")), QStringLiteral("fifo"));

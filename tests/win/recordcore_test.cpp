@@ -31,8 +31,11 @@ std::string describe(const WinRecord::Failure &failure)
 {
     if (!failure)
         return "no failure";
-    return "code " + std::to_string(failure.code) + " on " + ascii(failure.path) + ": "
-            + ascii(WinRecord::reason(failure.code));
+    std::string text = "code " + std::to_string(failure.code) + " on " + ascii(failure.where)
+            + ": " + ascii(WinRecord::reason(failure.code));
+    for (const WinRecord::Failure &also : failure.also)
+        text += "; " + ascii(also.where) + ": " + ascii(WinRecord::reason(also.code));
+    return text;
 }
 
 const std::string absent = "<absent>";
@@ -152,7 +155,7 @@ void pairChecks(const fs::path &root)
         const WinRecord::Failure result = records.writePair();
         SetFileAttributesW(records.name.c_str(), FILE_ATTRIBUTE_NORMAL);
         check("a read-only name file stops the pair, naming it",
-              result.code == ERROR_ACCESS_DENIED && result.path == records.name.wstring(),
+              result.code == ERROR_ACCESS_DENIED && result.where == records.name.wstring(),
               describe(result));
         check("... and the old pair stays, with nothing else",
               records.isOld() && records.onlyThePair(), records.state());
@@ -165,7 +168,7 @@ void pairChecks(const fs::path &root)
         CloseHandle(other);
         check("a name file open in another program stops the pair",
               other != INVALID_HANDLE_VALUE && result.code == ERROR_SHARING_VIOLATION
-                      && result.path == records.name.wstring(),
+                      && result.where == records.name.wstring(),
               describe(result));
         check("... and the old pair stays", records.isOld() && records.onlyThePair(),
               records.state());
@@ -176,7 +179,7 @@ void pairChecks(const fs::path &root)
         fs::create_directories(records.name);
         const WinRecord::Failure result = records.writePair();
         check("a folder as the name file stops the pair",
-              result.code == WinRecord::isFolder && result.path == records.name.wstring(),
+              result.code == WinRecord::isFolder && result.where == records.name.wstring(),
               describe(result));
         check("... and the score stays",
               bytesOf(records.score) == "7\r\n" && fs::is_directory(records.name), records.state());
@@ -196,7 +199,7 @@ void pairChecks(const fs::path &root)
         putBytes(records.folder / "ntavrec2.txt.new" / "inside", "x");
         const WinRecord::Failure result = records.writePair();
         check("a folder with a file in it under our temporary's name is named",
-              result && result.path == (records.folder / "ntavrec2.txt.new").wstring(),
+              result && result.where == (records.folder / "ntavrec2.txt.new").wstring(),
               describe(result));
         check("... and the old pair stays", records.isOld(), records.state());
     }
@@ -259,7 +262,7 @@ void stoppedWriteChecks(const fs::path &root)
         WinRecord::Failure result
                 = WinRecord::settle({records.score.wstring(), records.name.wstring()});
         check("a repair that cannot clear a full folder at a kept name names it",
-              result && result.path == (records.folder / "ntavrec2.txt.old").wstring(),
+              result && result.where == (records.folder / "ntavrec2.txt.old").wstring(),
               describe(result));
         check("... and keeps the backup of the score",
               bytesOf(records.folder / "tavrec2.txt.old") == "7\r\n", records.state());
@@ -268,7 +271,7 @@ void stoppedWriteChecks(const fs::path &root)
         check("... and the files still read", !result && bytes == "Ugo\r\n", describe(result));
         result = records.writePair("9\r\n", "Ada\r\n");
         check("... and only a write, that needs the name, stops there, naming it",
-              result && result.path == (records.folder / "ntavrec2.txt.old").wstring(),
+              result && result.where == (records.folder / "ntavrec2.txt.old").wstring(),
               describe(result));
     }
     {
