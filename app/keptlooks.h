@@ -9,7 +9,7 @@ enum Kind : unsigned {
     // A game label lays its text out once (app/gamelabel.*): every answer repaints every label
     // over the new background. Return -> black and Return -> new bands.
     LabelLayouts = 1,
-    // The window is painted off screen while the name prompt waits (app/prepare.cpp): fonts
+    // The window is painted off screen while the name prompt waits (app/warmup.*): fonts
     // opened, glyphs and the style's pixmaps cached. The greeting's Return -> first bands.
     WarmUp = 2,
     All = 3,

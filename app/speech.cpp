@@ -59,7 +59,7 @@ QString Tavola::spokenCount() const
 
 QString Tavola::spokenClock() const
 {
-    return spokenTimeLeft(m_state.clockMinutes, int(m_state.clockSeconds));
+    return spokenTimeLeft(m_state.clockMinutes(), int(m_state.clockSeconds()));
 }
 
 void Tavola::tellQuestion(const QString &question, const QString &record)

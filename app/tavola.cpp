@@ -3,21 +3,26 @@
 #include "app/announcer.h"
 #include "app/answerbox.h"
 #include "app/canvas.h"
-#include "app/focusringstyle.h"
+#include "app/firstquestioncue.h"
 #include "app/gamelabel.h"
-#include "app/gamemenubar.h"
 #include "app/pictures.h"
-#include "app/recordline.h"
+#include "app/questionlogic.h"
+#include "app/spoken.h"
 #include "app/texts.h"
+#include "app/warmup.h"
 #include "platform/windowmove.h"
+#include "record/gameend.h"
+#include "record/recordstore.h"
+#include "rules/numbers.h"
 #include "rules/runtimeerror.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPainter>
 #include <QTimer>
 #include <QToolButton>
 
@@ -26,59 +31,6 @@ namespace {
 QString text(const char16_t *s)
 {
     return QString::fromUtf16(s);
-}
-
-// The standard faces, with the free faces that stand in for them where they are missing.
-enum class Face { Arial, ArialBlack, SansSerif, Times };
-
-QFont face(Face which, qreal points, bool bold, bool italic = false)
-{
-    QFont font;
-    switch (which) {
-    case Face::Arial:
-        font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
-        break;
-    case Face::ArialBlack:
-        font.setFamilies({QStringLiteral("Arial Black"), QStringLiteral("Liberation Sans")});
-        break;
-    case Face::SansSerif:
-        font.setFamilies(
-                {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans")});
-        break;
-    case Face::Times:
-        font.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")});
-        break;
-    }
-    font.setPointSizeF(points);
-    font.setWeight(which == Face::ArialBlack ? QFont::Black : bold ? QFont::Bold : QFont::Normal);
-    font.setItalic(italic);
-    return font;
-}
-
-struct Look
-{
-    bool clear = true;
-    bool border = false;
-    bool centred = false;
-    bool autoSize = false;
-    QColor background;
-    QColor foreground;
-    QFont font;
-};
-
-// The pointer the verdict and the next button show: a small square in a square.
-QCursor iconPointer()
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setPen(Qt::black);
-    painter.setBrush(Qt::white);
-    painter.drawRect(1, 1, 13, 13);
-    painter.setBrush(Qt::black);
-    painter.drawRect(5, 5, 5, 5);
-    painter.end();
-    return QCursor(pixmap, 7, 7);
 }
 
 } // namespace
@@ -92,11 +44,20 @@ Tavola::Tavola(Platform &platform, QWidget *parent) : QMainWindow(parent), m_pla
     QApplication::setWindowIcon(QIcon(picture(QStringLiteral("icon"), {48, 48}, 2)));
     createTimer();
     // What the platform does later for a handler (a cue) ends as the handler's own errors do.
-    m_platform.setGuard([this](const std::function<void()> &work) { guarded(work); });
+    const Platform::Guard guard = [this](const std::function<void()> &work) { guarded(work); };
+    m_platform.setGuard(guard);
 
     const auto px = [this](int twips) { return qRound(twips * logicalDpiX() / 1440.0); };
     setGeometry(px(2040), px(1320), px(11880), px(8310));
     m_home = geometry().topLeft();
+
+    m_warmUp = new WarmUp(
+            this, *this, [this] { ensureBuilt(); }, guard);
+    m_firstQuestion = new FirstQuestionCue(this);
+    connect(m_firstQuestion, &FirstQuestionCue::due, this,
+            [this] { guarded([this] { activated(); }); });
+    connect(&m_state, &GameState::clockChanged, this,
+            [this](const QString &clock) { lblconto->setText(clock); });
 
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
@@ -116,22 +77,15 @@ void Tavola::loadAndShow()
     guarded([this] { load(); });
     if (m_ended)
         return;
-    m_activationPending = true;
+    m_firstQuestion->expect();
     // A window hidden while minimized would come back iconic.
     setWindowState(Qt::WindowNoState);
-    watchFirstExpose();
     // The player cannot move the window; everything else its frame offers stays.
     forbidWindowMove(winId());
     showMaximized();
     raise();
     activateWindow();
-    // A window that never lost the activation (no window manager) gets no new activate event.
-    QTimer::singleShot(0, this, [this] {
-        if (m_activationPending && isActiveWindow()) {
-            m_activationPending = false;
-            guarded([this] { activated(); });
-        }
-    });
+    m_firstQuestion->shown();
 }
 
 // The window's looks and controls are built on the first load, after the name prompt and the
@@ -141,19 +95,9 @@ void Tavola::ensureBuilt()
     if (m_canvas)
         return;
     setCursor(QCursor(picture(QStringLiteral("pointer"), {48, 48}, devicePixelRatioF()), 4, 4));
-
-    setMenuBar(new GameMenuBar(this));
-    // Three entries that only tell, then the new game.
-    QMenu *table = menuBar()->addMenu(text(Texts::tableMenu));
-    table->setObjectName(QStringLiteral("mnuTabellina"));
-    table->addAction(text(Texts::instructionsMenu))->setObjectName(QStringLiteral("mnuIstruzioni"));
-    menuBar()->addAction(text(Texts::timeMenu))->setObjectName(QStringLiteral("mnuTempo"));
-    menuBar()->addAction(text(Texts::recordMenu))->setObjectName(QStringLiteral("mnuRecord"));
-    Next = menuBar()->addAction(text(Texts::newGameMenu));
-    Next->setObjectName(QStringLiteral("Next"));
+    buildMenu(this);
     connect(Next, &QAction::triggered, this, [this] { guarded([this] { newGameClicked(); }); });
-
-    buildControls();
+    makeControls();
 }
 
 void Tavola::createTimer()
@@ -166,181 +110,18 @@ void Tavola::createTimer()
     connect(Timer1, &QTimer::timeout, this, [this] { guarded([this] { timerTick(); }); });
 }
 
-void Tavola::buildControls()
+void Tavola::makeControls()
 {
-    m_canvas = new Canvas(this);
-    m_canvas->setObjectName(QStringLiteral("canvas"));
-    setCentralWidget(m_canvas);
-
-    const qreal dpiX = logicalDpiX();
-    const qreal dpiY = logicalDpiY();
-    const auto x = [dpiX](int twips) { return qRound(twips * dpiX / 1440.0); };
-    const auto y = [dpiY](int twips) { return qRound(twips * dpiY / 1440.0); };
-
-    const auto label = [&](GameLabel *&member, const char *name, int left, int top, int width,
-                           int height, const QString &design, const Look &look) {
-        member = new GameLabel(m_canvas);
-        member->setObjectName(QLatin1String(name));
-        member->setFont(look.font);
-        QPalette palette = member->palette();
-        palette.setColor(QPalette::WindowText,
-                         look.foreground.isValid() ? look.foreground : QColor(Qt::black));
-        if (!look.clear) {
-            palette.setColor(QPalette::Window, look.background);
-            member->setAutoFillBackground(true);
-        }
-        member->setPalette(palette);
-        member->setBorder(look.border);
-        member->setAlignment(look.centred ? Qt::AlignHCenter | Qt::AlignTop
-                                          : Qt::AlignLeft | Qt::AlignTop);
-        member->move(x(left), y(top));
-        if (width > 0)
-            member->resize(x(width), y(height));
-        member->setText(design);
-        member->setAutoSize(look.autoSize);
-    };
-
-    const QColor yellow(255, 255, 0);
-    const QColor blue(0, 0, 255);
-    const QColor red(255, 0, 0);
-    const QColor cyan(0, 255, 255);
-
-    Look factor;
-    factor.clear = false;
-    factor.border = true;
-    factor.centred = true;
-    factor.autoSize = true;
-    factor.background = yellow;
-    factor.foreground = blue;
-    factor.font = face(Face::Arial, 48, true);
-    label(lblNum1, "lblNum1", 840, 0, 0, 0, QString(), factor);
-    label(Label2, "Label2", 2400, 0, 615, 975, text(Texts::times),
-          {true, false, true, false, {}, yellow, face(Face::Arial, 48, false)});
-    label(lblNum2, "lblNum2", 4155, 0, 0, 0, QString(), factor);
-    label(Label4, "Label4", 5880, 0, 615, 975, text(Texts::equals),
-          {true, false, true, false, {}, yellow, face(Face::Arial, 48, true)});
-
-    txtAnswer = new AnswerBox(m_canvas);
-    txtAnswer->setObjectName(QStringLiteral("txtAnswer"));
-    txtAnswer->setGeometry(x(8160), y(0), x(2775), y(1200));
-    txtAnswer->setFont(face(Face::Arial, 48, true));
-    txtAnswer->setMaxLength(4);
-    txtAnswer->setToolTip(text(Texts::answerTip));
-    {
-        QPalette palette = txtAnswer->palette();
-        palette.setColor(QPalette::Base, QColor(255, 255, 128));
-        palette.setColor(QPalette::Text, blue);
-        txtAnswer->setPalette(palette);
-    }
+    buildControls(this);
     txtAnswer->setKeyPressHandler([this](int keyAscii) {
         int result = KeyCode::dropped;
         guarded([&] { result = answerKeyPress(keyAscii); });
         return result;
     });
-
-    label(Label11, "Label11", 0, 1320, 0, 0, text(Texts::timeLeft),
-          {true, false, false, true, {}, yellow, face(Face::SansSerif, 9.75, false)});
-
-    Image1 = new QLabel(m_canvas);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(x(480), y(1680), x(480), y(480));
-    Image1->setPixmap(picture(QStringLiteral("stopwatch"), Image1->size(), devicePixelRatioF()));
-    Image1->setToolTip(text(Texts::stopwatchTip));
-
-    label(lblMessage, "lblMessage", 1680, 2040, 6615, 615, QString(),
-          {true, false, true, false, {}, red, face(Face::SansSerif, 24, true, true)});
-    // A long name would cut the verdict at both ends.
-    lblMessage->setGrowing(true);
-    lblMessage->setCursor(iconPointer());
-    label(lblconto, "lblconto", 0, 2280, 1575, 495, text(Texts::clockDesign),
-          {true, true, false, false, {}, yellow, face(Face::ArialBlack, 12, true)});
-    label(Label6, "Label6", 240, 3360, 0, 0, text(Texts::rightAnswers),
-          {true, true, true, true, {}, QColor(0, 192, 0), face(Face::SansSerif, 18, false)});
-    label(Label1, "Label1", 3840, 3360, 0, 0, text(Texts::wrongAnswers),
-          {true, true, false, true, {}, red, face(Face::SansSerif, 18, false)});
-    label(Label3, "Label3", 7440, 3360, 0, 0, text(Texts::totalAnswers),
-          {true, true, false, true, {}, blue, face(Face::SansSerif, 18, false)});
-    label(lblScore, "lblScore", 1080, 4080, 0, 0, text(Texts::zero),
-          {true, true, true, true, {}, {}, face(Face::Times, 36, true)});
-    lblScore->setToolTip(text(Texts::scoreTip));
-    label(lblScore1, "lblScore1", 4830, 4080, 0, 0, text(Texts::zero),
-          {true, true, true, true, {}, red, face(Face::Times, 36, true)});
-    label(lblScore2, "lblScore2", 8310, 4080, 0, 0, text(Texts::zero),
-          {true, true, true, true, {}, blue, face(Face::Times, 36, true)});
-
-    const auto button = [&](QToolButton *&member, const char *name, int left, int top, int width,
-                            int height, const char16_t *caption, const QColor &background) {
-        member = new QToolButton(m_canvas);
-        member->setStyle(new FocusRingStyle(member));
-        member->setObjectName(QLatin1String(name));
-        member->setGeometry(x(left), y(top), x(width), y(height));
-        member->setText(text(caption));
-        member->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        member->setFocusPolicy(Qt::StrongFocus);
-        member->setFont(face(Face::SansSerif, 8.25, true));
-        member->setIconSize(QSize(32, 32));
-        QPalette palette = member->palette();
-        palette.setColor(QPalette::Button, background);
-        member->setPalette(palette);
-    };
-
-    const qreal ratio = devicePixelRatioF();
-    button(cmdNext, "cmdNext", 4200, 5280, 1815, 1095, Texts::nextCaption, QColor(0, 192, 192));
-    QIcon nextIcon(picture(QStringLiteral("next_smile"), {32, 32}, ratio));
-    nextIcon.addPixmap(picture(QStringLiteral("next_neutral"), {32, 32}, ratio), QIcon::Disabled);
-    const QIcon laughIcon(picture(QStringLiteral("next_laugh"), {32, 32}, ratio));
-    cmdNext->setIcon(nextIcon);
-    cmdNext->setToolTip(text(Texts::nextTip));
-    cmdNext->setCursor(iconPointer());
-    cmdNext->setEnabled(false);
-    connect(cmdNext, &QToolButton::pressed, cmdNext,
-            [this, laughIcon] { cmdNext->setIcon(laughIcon); });
-    connect(cmdNext, &QToolButton::released, cmdNext,
-            [this, nextIcon] { cmdNext->setIcon(nextIcon); });
-
-    button(cmdExit, "cmdExit", 7680, 5280, 2055, 1095, Texts::exitCaption, QColor(192, 0, 192));
-    cmdExit->setIcon(QIcon(picture(QStringLiteral("exit_noentry"), {32, 32}, ratio)));
-    cmdExit->setToolTip(text(Texts::exitTip));
-
-    label(Label14, "Label14", 600, 5520, 0, 0, text(Texts::challenger),
-          {true, true, true, true, {}, cyan, face(Face::SansSerif, 13.5, false)});
-    label(lblnome1, "lblnome1", 240, 6480, 0, 0, QString(),
-          {true, true, false, true, {}, cyan, face(Face::SansSerif, 13.5, true)});
-    label(Label12, "Label12", 120, 7560, 2775, 615, text(Texts::recordIs),
-          {true, false, false, false, {}, yellow, face(Face::SansSerif, 24, false)});
-    label(lblnome, "lblnome", 3120, 7560, 0, 0, text(Texts::recordNameDesign),
-          {true, false, false, true, {}, yellow, face(Face::SansSerif, 24, true)});
-    label(Label13, "Label13", 8160, 7560, 0, 0, text(Texts::withPoints),
-          {true, false, false, true, {}, yellow, face(Face::SansSerif, 24, false)});
-    label(lblpunti, "lblpunti", 10560, 7560, 0, 0, text(Texts::zero),
-          {true, false, false, true, {}, yellow, face(Face::SansSerif, 24, false)});
-    // A long name moves what follows it on the line, rather than being drawn over it.
-    new RecordLine(lblnome, Label13, lblpunti);
-
-    // What a screen reader says of each control.
-    const std::pair<QWidget *, const char16_t *> descriptions[] = {
-            {lblNum1, Texts::firstFactorDescription},   {lblNum2, Texts::secondFactorDescription},
-            {txtAnswer, Texts::answerDescription},      {lblMessage, Texts::verdictDescription},
-            {lblconto, Texts::clockDescription},        {lblScore, Texts::rightCountDescription},
-            {lblScore1, Texts::wrongCountDescription},  {lblScore2, Texts::totalCountDescription},
-            {cmdNext, Texts::nextDescription},          {cmdExit, Texts::exitDescription},
-            {lblnome1, Texts::playerDescription},       {lblnome, Texts::recordNameDescription},
-            {lblpunti, Texts::recordPointsDescription},
-    };
-    for (const auto &[widget, description] : descriptions)
-        widget->setAccessibleDescription(text(description));
-    // Labels and buttons are named by their text; the box has none of its own.
-    txtAnswer->setAccessibleName(text(Texts::answerName));
     // A screen reader does not speak a label's new text unless it has the focus, so the
     // question and the verdict are told with the focus, and the time left with them or alone.
     m_announcer = new Announcer(m_canvas);
     buildEars();
-
-    bindEvents();
-}
-
-void Tavola::bindEvents()
-{
     connect(cmdNext, &QToolButton::clicked, this, [this] { guarded([this] { NewQuestion(); }); });
     connect(cmdExit, &QToolButton::clicked, this, [this] { guarded([this] { exitClicked(); }); });
 }
@@ -390,19 +171,6 @@ void Tavola::endProgram(int exitCode)
     if (Timer1)
         Timer1->stop();
     m_platform.endProgram(exitCode);
-}
-
-bool Tavola::event(QEvent *event)
-{
-    if (event->type() == QEvent::WindowActivate && m_activationPending) {
-        // Once per load: boxes closing and coming back from another program activate it too.
-        m_activationPending = false;
-        // Queued, so that a resize the activation overtook (maximizing) lands first.
-        QMetaObject::invokeMethod(
-                this, [this] { guarded([this] { activated(); }); }, Qt::QueuedConnection);
-        return QMainWindow::event(event);
-    }
-    return QMainWindow::event(event);
 }
 
 void Tavola::changeEvent(QEvent *event)
@@ -513,4 +281,217 @@ bool Tavola::handleEnterKey(QObject *watched, QKeyEvent *key)
         return true;
     }
     return false;
+}
+
+void Tavola::load()
+{
+    m_state.resetCounts();
+    // No tick while the name is asked and the player greeted.
+    Timer1->stop();
+    m_warmUp->start();
+    m_state.setPlayerName(inputBox(QString::fromUtf16(Texts::askName)));
+    messageBox(u' ' + m_state.playerName() + QString::fromUtf16(Texts::greetingTail));
+    m_warmUp->finish();
+    lblnome1->setText(m_state.playerName());
+    StartClock();
+    m_state.resetCounts();
+    m_state.setRecordDir(GetSystemDir(m_platform));
+    const QString scoreFile = scoreFilePath(m_state.recordDir());
+    const QString nameFile = nameFilePath(m_state.recordDir());
+    settleRecordPair(scoreFile, nameFile);
+    Creafiletxt(scoreFile);
+    Creafiletxt(nameFile);
+    lblpunti->setText(Leggifiletxt(scoreFile));
+    lblnome->setText(Leggifiletxt(nameFile));
+    m_state.startBudget();
+    lblconto->setText(m_state.clockText());
+    m_recordUntold = true;
+}
+
+void Tavola::unload()
+{
+    m_firstQuestion->cancel();
+    // Nothing of this game is said once the next one has begun.
+    forgetTimeLeft();
+    hide();
+    Timer1->stop();
+    Timer1->deleteLater();
+    createTimer();
+    // The controls go and come back with their design texts; the game's variables stay.
+    QWidget *old = takeCentralWidget();
+    old->hide();
+    old->deleteLater();
+    makeControls();
+}
+
+void Tavola::activated()
+{
+    NewQuestion();
+    m_platform.prepareSound();
+}
+
+void Tavola::resized()
+{
+    if (windowState() & Qt::WindowMinimized)
+        setWindowTitle(QString::fromUtf16(Texts::minimizedCaption));
+}
+
+// The menu bar opened from the keyboard held the focus when the box came up, and the window would
+// give it back to the menu bar, which no longer listens: the keyboard goes back to the control
+// that had it, or to the one the game's rhythm gives it.
+void Tavola::giveFocusBack()
+{
+    QWidget *target = m_controlFocus;
+    if (!target || !target->isEnabled() || !target->isVisible())
+        target = cmdNext->isEnabled() ? static_cast<QWidget *>(cmdNext) : txtAnswer;
+    target->setFocus(Qt::OtherFocusReason);
+}
+
+void Tavola::newGameClicked()
+{
+    const BoxButton answer
+            = messageBox(QString::fromUtf16(Texts::newGameQuestion), BoxButtons::YesNo,
+                         BoxIcon::Question, BoxButton::No, QString::fromUtf16(Texts::newGameTitle));
+    if (answer != BoxButton::Yes) {
+        giveFocusBack();
+        return;
+    }
+    // The reply changes nothing: the questions stay those of the table of 2.
+    const QString upTo = inputBox(QString::fromUtf16(Texts::tableUpTo));
+    if (upTo.isEmpty())
+        messageBox(u' ' + m_state.playerName() + QString::fromUtf16(Texts::notChosenTail));
+    unload();
+    loadAndShow();
+}
+
+void Tavola::NewQuestion()
+{
+    m_state.newQuestion(m_platform);
+    // The focus moves to the answer box first, with the question already in what a screen
+    // reader reads of it: emptying the box while another control has the focus makes the
+    // screen reader take the box as focused already, and it would then keep quiet about it.
+    // The record line with the first question of each game.
+    const QString record = std::exchange(m_recordUntold, false)
+            ? spokenRecord(lblnome->text(), lblpunti->text())
+            : QString();
+    tellQuestion(spokenQuestion(m_state.firstFactor(), m_state.secondFactor()), record);
+    // The box takes the focus before the button it leaves is disabled: Qt would pass the focus
+    // on to Exit for a moment.
+    txtAnswer->setFocus();
+    txtAnswer->setText(QString());
+    lblMessage->setText(QString());
+    lblNum1->setText(formatPlain(m_state.firstFactor()));
+    lblNum2->setText(formatPlain(m_state.secondFactor()));
+    cmdNext->setEnabled(false);
+    paintBands();
+    txtAnswer->setFocus();
+}
+
+void Tavola::paintBands()
+{
+    // The bands follow the window's size at this moment, even if its layout has not caught up.
+    if (layout())
+        layout()->activate();
+    const QSize area = m_canvas->deviceSize();
+    const double twipsPerPixel = 1440.0 / logicalDpiX();
+    // The window's outer width in twips, used as a right edge in pixels: far past the edge, so
+    // every band spans the whole width.
+    const int rightEdge = qRound(frameGeometry().width() * twipsPerPixel);
+    QList<Canvas::Fill> bands;
+    bands.reserve(bandCount);
+    for (int band = 0; band < bandCount; ++band)
+        bands.append({bandRect(band, area.height(), qMax(rightEdge, area.width())),
+                      bandColor(m_state.bandShade(), band)});
+    m_canvas->fill(bands);
+}
+
+int Tavola::answerKeyPress(int keyAscii)
+{
+    const qint16 code = qint16(keyAscii);
+    if (code == KeyCode::backspace || (code >= KeyCode::digitZero && code <= KeyCode::digitNine))
+        return keyAscii;
+    if (code == KeyCode::carriageReturn) {
+        judgeAnswer();
+        return keyAscii;
+    }
+    return KeyCode::dropped;
+}
+
+void Tavola::judgeAnswer()
+{
+    const QString cueFolder = m_platform.programFolder() + QDir::separator()
+            + QString::fromUtf16(Texts::cueFolder) + QDir::separator();
+    if (m_state.judge(txtAnswer->text())) {
+        lblMessage->setText(QString::fromUtf16(Texts::rightVerdict) + m_state.playerName()
+                            + QString::fromUtf16(Texts::rightVerdictTail));
+        PlayWave(cueFolder + QString::fromUtf16(Texts::rightCue));
+    } else {
+        lblMessage->setText(QString::fromUtf16(Texts::wrongVerdict)
+                            + formatPlain(m_state.expectedProduct()));
+        PlayWave(cueFolder + QString::fromUtf16(Texts::wrongCue));
+        // Clears the bands too: the window stays black until the next question.
+        m_canvas->setBackgroundColor(Qt::black);
+        lblScore1->setText(formatPlain(m_state.wrongCount()));
+    }
+    lblScore->setText(formatPlain(m_state.correctCount()));
+    lblScore2->setText(formatPlain(m_state.totalCount()));
+    // Before the focus moves, so that the screen reader finds the verdict there.
+    tellVerdict();
+    cmdNext->setEnabled(true);
+    // As after Tab, so the button shows its focus ring: a child sees where Enter goes. A click
+    // of the mouse takes the rings away again, as Qt does.
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    cmdNext->setFocus(Qt::TabFocusReason);
+}
+
+void Tavola::PlayWave(const QString &path)
+{
+    m_platform.playWave(path.toLocal8Bit());
+}
+
+void Tavola::StartClock()
+{
+    Timer1->start();
+    m_state.startCountdown();
+}
+
+void Tavola::timerTick()
+{
+    // Once the game end has begun, ticks that come while its boxes are open stay out of it.
+    if (m_gameEnding || m_ended)
+        return;
+    if (lblconto->text() == QLatin1String("00:00:00")) {
+        FinishGame();
+        return;
+    }
+    m_state.countDown();
+    if (isTimeLeftTold(m_state.clockMinutes(), int(m_state.clockSeconds())))
+        markTimeLeft();
+    refreshEars();
+}
+
+void Tavola::exitClicked()
+{
+    CheckRecordAndQuit();
+}
+
+void Tavola::FinishGame()
+{
+    m_gameEnding = true;
+    // The farewell is said whole: no time left after it.
+    forgetTimeLeft();
+    messageBox(QString::fromUtf16(Texts::farewell) + formatPlain(m_state.secondsBudget()),
+               BoxButtons::Ok, BoxIcon::None, BoxButton::Ok,
+               QString::fromUtf16(Texts::farewellTitle) + m_platform.todayShortDate());
+    CheckRecordAndQuit();
+}
+
+void Tavola::CheckRecordAndQuit()
+{
+    m_gameEnding = true;
+    forgetTimeLeft();
+    if (saveRecordIfBeaten(
+                {lblpunti->text(), lblScore->text(), lblnome1->text(), m_state.recordDir()}))
+        messageBox(QString::fromUtf16(Texts::newRecord));
+    endProgram(0);
 }

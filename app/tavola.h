@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/gamestate.h"
+#include "app/tavolacontrols.h"
 #include "platform/platform.h"
 
 #include <QElapsedTimer>
@@ -11,18 +12,15 @@
 
 class Announcer;
 class EarLabel;
-class AnswerBox;
-class Canvas;
-class GameLabel;
-class QAction;
-class QLabel;
+class FirstQuestionCue;
 class QMessageBox;
 class QTimer;
-class QToolButton;
+class WarmUp;
 
-// The game's one window. It holds every control the player sees and the game's variables; the
-// game is its event handlers and a few private routines.
-class Tavola : public QMainWindow
+// The game's one window: the controls the player sees (built from their table), the game's
+// variables and rules (GameState), and the event handlers between the two, which read and write
+// the controls and call the rules.
+class Tavola : public QMainWindow, private TavolaControls
 {
     Q_OBJECT
 
@@ -44,7 +42,6 @@ public:
     void timerTick();
 
 protected:
-    bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -52,11 +49,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Window, controls, bindings (app/tavola.cpp).
     void ensureBuilt();
     void createTimer();
-    void buildControls();
-    void bindEvents();
+    void makeControls();
     bool handleEnterKey(QObject *watched, QKeyEvent *key);
     bool openMenuBar(QObject *watched);
     bool isFirstDeliveryHere(QObject *watched) const;
@@ -68,14 +63,7 @@ private:
     QString inputBox(const QString &prompt, const QString &title = QString());
     void endProgram(int exitCode);
 
-    // Building the window while the name prompt waits (app/prepare.cpp).
-    void prepareWhilePromptWaits();
-    void prepareStep();
-    void finishPreparing();
-    void paintAhead();
-    void watchFirstExpose();
-
-    // Start-up and new game (app/startup.cpp).
+    // Start-up and new game.
     void load();
     void unload();
     void activated();
@@ -83,13 +71,11 @@ private:
     void newGameClicked();
     void giveFocusBack();
 
-    // Play (app/question.cpp, app/answer.cpp).
+    // Play.
     int answerKeyPress(int keyAscii);
     void judgeAnswer();
     void PlayWave(const QString &path);
     void paintBands();
-
-    // Countdown (app/clock.cpp).
     void StartClock();
 
     // What a screen reader is told (app/speech.cpp).
@@ -107,14 +93,13 @@ private:
     void refreshEars();
     void earForBox(QMessageBox *box);
 
-    // Game end (app/quit.cpp; its rules are in record/gameend.cpp).
+    // Game end (its rules are in record/gameend.cpp).
     void exitClicked();
     void FinishGame();
     void CheckRecordAndQuit();
 
     Platform &m_platform;
     GameState m_state;
-    bool m_activationPending = false;
     // The window's place in its normal state, which it keeps.
     QPoint m_home;
     bool m_returnPosted = false;
@@ -122,39 +107,12 @@ private:
     bool m_ended = false;
     // The record line is told with the first question of each game.
     bool m_recordUntold = false;
-    bool m_preparing = false;
-    int m_prepareStep = 0;
-    QPointer<QObject> m_promptWatch;
-    QPointer<QObject> m_exposeWatch;
+    WarmUp *m_warmUp = nullptr;
+    FirstQuestionCue *m_firstQuestion = nullptr;
     // The control that last had the keyboard, which the menu bar takes while it is open.
     QPointer<QWidget> m_controlFocus;
 
-    Canvas *m_canvas = nullptr;
     QTimer *Timer1 = nullptr;
-    GameLabel *lblNum1 = nullptr;
-    GameLabel *Label2 = nullptr;
-    GameLabel *lblNum2 = nullptr;
-    GameLabel *Label4 = nullptr;
-    AnswerBox *txtAnswer = nullptr;
-    GameLabel *Label11 = nullptr;
-    QLabel *Image1 = nullptr;
-    GameLabel *lblMessage = nullptr;
-    GameLabel *lblconto = nullptr;
-    GameLabel *Label6 = nullptr;
-    GameLabel *Label1 = nullptr;
-    GameLabel *Label3 = nullptr;
-    GameLabel *lblScore = nullptr;
-    GameLabel *lblScore1 = nullptr;
-    GameLabel *lblScore2 = nullptr;
-    QToolButton *cmdNext = nullptr;
-    QToolButton *cmdExit = nullptr;
-    GameLabel *Label14 = nullptr;
-    GameLabel *lblnome1 = nullptr;
-    GameLabel *Label12 = nullptr;
-    GameLabel *lblnome = nullptr;
-    GameLabel *Label13 = nullptr;
-    GameLabel *lblpunti = nullptr;
-    QAction *Next = nullptr;
     Announcer *m_announcer = nullptr;
     EarLabel *m_questionEar = nullptr;
     EarLabel *m_verdictEar = nullptr;

@@ -46,7 +46,7 @@ GameWindow &gameOfSize(QSize size)
     QApplication::processEvents();
     gameSize = size;
     // A first round at the new size, so that the bands fill the whole image.
-    game->answer(QString::number(game->window->state().expectedProduct));
+    game->answer(QString::number(game->window->state().expectedProduct()));
     game->next();
     QApplication::processEvents();
     return *game;
@@ -64,7 +64,7 @@ void prepareAnswer(GameWindow &g, bool right)
         g.next();
         QApplication::processEvents();
     }
-    const int expected = g.window->state().expectedProduct;
+    const int expected = g.window->state().expectedProduct();
     QTest::keyClicks(g.answerBox(), QString::number(right ? expected : expected + 1));
     g.platform.playedWaves.clear();
     QApplication::processEvents();
@@ -99,7 +99,7 @@ void newBands(benchmark::State &state, QSize size)
         prepareAnswer(g, true);
         QTest::keyClick(g.answerBox(), Qt::Key_Return);
         QApplication::processEvents();
-        g.platform.queueQuestion(int(g.window->state().bandShade + 1) % 15, 4);
+        g.platform.queueQuestion(int(g.window->state().bandShade() + 1) % 15, 4);
         timedToScreen(state, [&] {
             QTest::keyClick(g.focus() ? g.focus() : g.window.get(), Qt::Key_Return);
         });

@@ -76,8 +76,7 @@ void setClock(GameWindow &game, int minutes, int seconds)
 {
     // The test ticks by itself.
     game.window->findChild<QTimer *>(QStringLiteral("Timer1"))->stop();
-    game.window->state().clockMinutes = qint16(minutes);
-    game.window->state().clockSeconds = float(seconds);
+    game.window->state().setClock(qint16(minutes), float(seconds));
 }
 
 // What the screen reader finds as the label of a control.

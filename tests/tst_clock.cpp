@@ -2,7 +2,7 @@
 
 #include "gamewindow.h"
 
-#include "app/clocklogic.h"
+#include "app/gamestate.h"
 
 #include <QTimer>
 
@@ -21,12 +21,10 @@ private slots:
 };
 
 namespace {
-GameState started()
+void start(GameState &state)
 {
-    GameState state;
-    startCountdown(state);
-    state.secondsBudget = 900;
-    return state;
+    state.startCountdown();
+    state.setSecondsBudget(900);
 }
 } // namespace
 
@@ -51,22 +49,24 @@ void ClockTest::course()
     QFETCH(int, ticks);
     QFETCH(QString, display);
     QFETCH(int, budget);
-    GameState state = started();
+    GameState state;
+    start(state);
     for (int i = 0; i < ticks; ++i)
-        countDown(state);
-    QCOMPARE(clockText(state), display);
-    QCOMPARE(state.secondsBudget, budget);
-    QCOMPARE(state.clockHours, 0);
+        state.countDown();
+    QCOMPARE(state.clockText(), display);
+    QCOMPARE(state.secondsBudget(), budget);
+    QCOMPARE(state.clockHours(), 0);
 }
 
 void ClockTest::neverShowsSixtySeconds()
 {
-    GameState state = started();
+    GameState state;
+    start(state);
     for (int i = 0; i < 300; ++i) {
-        countDown(state);
-        QVERIFY(state.clockSeconds >= 0.0f && state.clockSeconds <= 59.0f);
-        QVERIFY(clockText(state).startsWith(QLatin1String("00:0")));
-        QCOMPARE(clockText(state).size(), 8);
+        state.countDown();
+        QVERIFY(state.clockSeconds() >= 0.0f && state.clockSeconds() <= 59.0f);
+        QVERIFY(state.clockText().startsWith(QLatin1String("00:0")));
+        QCOMPARE(state.clockText().size(), 8);
     }
 }
 
@@ -76,10 +76,10 @@ void ClockTest::windowCountsDown()
     GameWindow game;
     QVERIFY(game.start());
     QCOMPARE(game.label("lblconto"), QStringLiteral("00:05:00"));
-    QCOMPARE(game.window->state().secondsBudget, 900);
+    QCOMPARE(game.window->state().secondsBudget(), 900);
     game.window->timerTick();
     QCOMPARE(game.label("lblconto"), QStringLiteral("00:04:59"));
-    QCOMPARE(game.window->state().secondsBudget, 899);
+    QCOMPARE(game.window->state().secondsBudget(), 899);
 }
 
 // Tick 300 shows 00:00:00; tick 301 finds it and starts the game end, changing nothing.
@@ -99,8 +99,8 @@ void ClockTest::gameEndOnTick301()
     QCOMPARE(game.platform.boxes.last().text, QStringLiteral("Ciao a presto. Ore 600"));
     QCOMPARE(game.platform.endCodes, QList<int>({0}));
     QCOMPARE(game.label("lblconto"), QStringLiteral("00:00:00"));
-    QCOMPARE(game.window->state().secondsBudget, 600);
-    QCOMPARE(game.window->state().clockMinutes, 0);
+    QCOMPARE(game.window->state().secondsBudget(), 600);
+    QCOMPARE(game.window->state().clockMinutes(), 0);
 }
 
 // However long the farewell stays open, one farewell and one record check.

@@ -238,7 +238,7 @@ void GameEndTest::timeOutSaysFarewellFirst()
     QVERIFY(game.startWith("7\r\n", "Ugo\r\n", "Anna"));
     game.setLabel("lblScore", score);
     game.setLabel("lblconto", "00:00:00");
-    game.window->state().secondsBudget = qint16(budget);
+    game.window->state().setSecondsBudget(qint16(budget));
     QList<QByteArray> scoreWhileOpen;
     game.platform.whileBoxOpen = [&](const ScriptedPlatform::ShownBox &) {
         scoreWhileOpen << bytesOf(game.scoreFile());

@@ -72,8 +72,8 @@ void PlayTest::firstQuestion()
     QVERIFY(game.start(QStringLiteral("Anna"), 3, 4));
     QCOMPARE(game.label("lblNum1"), QStringLiteral("2"));
     QCOMPARE(game.label("lblNum2"), QStringLiteral("4"));
-    QCOMPARE(game.window->state().expectedProduct, 8);
-    QCOMPARE(game.window->state().bandShade, 3);
+    QCOMPARE(game.window->state().expectedProduct(), 8);
+    QCOMPARE(game.window->state().bandShade(), 3);
     QCOMPARE(game.answerBox()->text(), QString());
     QCOMPARE(game.label("lblMessage"), QString());
     QVERIFY(!game.button("cmdNext")->isEnabled());
@@ -143,7 +143,7 @@ void PlayTest::secondFactorZero()
     game.window->loadAndShow();
     QVERIFY(game.waitForQuestion());
     QCOMPARE(game.label("lblNum2"), shown);
-    QCOMPARE(int(game.window->state().expectedProduct), 2 * shown.toInt());
+    QCOMPARE(int(game.window->state().expectedProduct()), 2 * shown.toInt());
     if (shown == QLatin1String("0")) {
         // An empty box reads 0: the right answer to 2 X 0.
         QTest::keyClick(game.answerBox(), Qt::Key_Return);
@@ -195,7 +195,7 @@ void PlayTest::nextQuestion()
     QVERIFY(isBlack(game.image()));
     game.next(9, 6);
     QCOMPARE(game.label("lblNum2"), QStringLiteral("6"));
-    QCOMPARE(game.window->state().expectedProduct, 12);
+    QCOMPARE(game.window->state().expectedProduct(), 12);
     QCOMPARE(game.answerBox()->text(), QString());
     QCOMPARE(game.label("lblMessage"), QString());
     QVERIFY(!game.button("cmdNext")->isEnabled());
@@ -226,8 +226,8 @@ void PlayTest::countersInAnyOrder()
     QCOMPARE(game.label("lblScore"), QStringLiteral("2"));
     QCOMPARE(game.label("lblScore1"), QStringLiteral("1"));
     QCOMPARE(game.label("lblScore2"), QStringLiteral("3"));
-    QCOMPARE(game.window->state().correctCount, 2);
-    QCOMPARE(game.window->state().wrongCount, 1);
+    QCOMPARE(game.window->state().correctCount(), 2);
+    QCOMPARE(game.window->state().wrongCount(), 1);
 }
 
 void PlayTest::pastedTextJudged_data()

@@ -53,7 +53,7 @@ void StartupTest::boxesInOrder()
     QCOMPARE(greet.icon, BoxIcon::None);
     QCOMPARE(game.label("lblnome1"), QStringLiteral("Anna"));
     QCOMPARE(game.label("lblconto"), QStringLiteral("00:05:00"));
-    QCOMPARE(game.window->state().secondsBudget, 900);
+    QCOMPARE(game.window->state().secondsBudget(), 900);
     QCOMPARE(game.label("lblScore"), QStringLiteral("0"));
 }
 
@@ -112,7 +112,7 @@ void StartupTest::greeting()
     QVERIFY(game.start(name));
     QCOMPARE(game.platform.boxes.at(1).text, greeting);
     QCOMPARE(game.label("lblnome1"), name);
-    QCOMPARE(game.window->state().playerName, name);
+    QCOMPARE(game.window->state().playerName(), name);
 }
 
 void StartupTest::timerOffWhileGreeting()
@@ -288,9 +288,9 @@ void StartupTest::newGameAnsweredYes()
     QCOMPARE(game.label("lblScore1"), QStringLiteral("0"));
     QCOMPARE(game.label("lblScore2"), QStringLiteral("0"));
     QCOMPARE(game.label("lblconto"), QStringLiteral("00:05:00"));
-    QCOMPARE(game.window->state().secondsBudget, 900);
-    QCOMPARE(game.window->state().correctCount, 0);
-    QCOMPARE(game.window->state().wrongCount, 0);
+    QCOMPARE(game.window->state().secondsBudget(), 900);
+    QCOMPARE(game.window->state().correctCount(), 0);
+    QCOMPARE(game.window->state().wrongCount(), 0);
     QCOMPARE(game.label("lblNum2"), QStringLiteral("6"));
     QCOMPARE(game.focus(), game.answerBox());
     // The new game counts from zero: one right answer is one.

@@ -221,7 +221,7 @@ void Storm::deliver(const QString &description, const std::function<void()> &inp
     topUpDraws();
     const bool nextWasEnabled = m_game.button("cmdNext")->isEnabled();
     const QString boxBefore = m_game.answerBox()->text();
-    const qint16 productBefore = m_game.window->state().expectedProduct;
+    const qint16 productBefore = m_game.window->state().expectedProduct();
     const int wavesBefore = int(m_game.platform.playedWaves.size());
     const int questionBefore = questions();
     input();
@@ -426,18 +426,19 @@ bool Storm::checkAfter(bool nextWasEnabled, const QString &boxBefore, qint16 pro
     const QString score = m_game.label("lblScore");
     const QString wrong = m_game.label("lblScore1");
     const QString total = m_game.label("lblScore2");
-    if (score != QString::number(state.correctCount) || wrong != QString::number(state.wrongCount)
-        || total != QString::number(state.correctCount + state.wrongCount))
+    if (score != QString::number(state.correctCount())
+        || wrong != QString::number(state.wrongCount())
+        || total != QString::number(state.correctCount() + state.wrongCount()))
         return fail(QStringLiteral("counters %1 + %2 = %3 on screen, %4 and %5 counted")
                             .arg(score, wrong, total)
-                            .arg(state.correctCount)
-                            .arg(state.wrongCount));
+                            .arg(state.correctCount())
+                            .arg(state.wrongCount()));
 
     const int newWaves = int(platform.playedWaves.size()) - wavesBefore;
     m_judgements += newWaves;
-    if (state.correctCount + state.wrongCount != m_judgements)
+    if (state.correctCount() + state.wrongCount() != m_judgements)
         return fail(QStringLiteral("%1 answers counted, %2 judged")
-                            .arg(state.correctCount + state.wrongCount)
+                            .arg(state.correctCount() + state.wrongCount())
                             .arg(m_judgements));
     if (newWaves == 0)
         return true;
@@ -563,10 +564,10 @@ void StormTest::wholeGameUnderStorm()
                  qPrintable(QStringLiteral("seed %1: ").arg(seed) + storm.problem()));
     }
     QCOMPARE(game.label("lblconto"), QStringLiteral("00:00:00"));
-    QCOMPARE(game.window->state().secondsBudget, 600);
+    QCOMPARE(game.window->state().secondsBudget(), 600);
     QCOMPARE(game.platform.endCodes, QList<int>({0}));
 
-    const int right = game.window->state().correctCount;
+    const int right = game.window->state().correctCount();
     const QString score = game.label("lblScore");
     const QString total = game.label("lblScore2");
     QStringList texts;

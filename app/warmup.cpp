@@ -1,13 +1,15 @@
-#include "app/tavola.h"
+#include "app/warmup.h"
 
 #include "app/answerbox.h"
 #include "app/canvas.h"
 #include "app/gamelabel.h"
 #include "app/keptlooks.h"
+#include "app/tavolacontrols.h"
 #include "app/texts.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QMainWindow>
 #include <QPainter>
 #include <QTimer>
 #include <QWindow>
@@ -42,81 +44,58 @@ private:
     std::function<void()> m_then;
 };
 
-// Calls back at the window's first expose, inside it, before Qt paints what it exposes.
-class AtFirstExpose : public QObject
-{
-public:
-    AtFirstExpose(QWidget *game, std::function<void()> then)
-        : QObject(game), m_then(std::move(then))
-    {
-        game->windowHandle()->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
-            watched->removeEventFilter(this);
-            deleteLater();
-            m_then();
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_then;
-};
-
 } // namespace
 
-// The name prompt comes up first and as soon as it can; while it waits for the player, the
-// window is built, step by step so that typing stays smooth, and once painted off screen, so that
-// after the greeting only showing it remains: fonts opened, glyphs and the style's pixmaps cached.
-void Tavola::prepareWhilePromptWaits()
+WarmUp::WarmUp(QMainWindow *window, const TavolaControls &controls, std::function<void()> build,
+               Guard guard)
+    : QObject(window), m_window(window), m_controls(controls), m_build(std::move(build)),
+      m_guard(std::move(guard))
+{ }
+
+void WarmUp::start()
 {
-    if (m_canvas)
+    if (m_controls.m_canvas)
         return;
-    m_preparing = true;
-    m_prepareStep = 0;
-    // Each step is a handler of its own, guarded as every handler is.
-    m_promptWatch = new AfterPromptShown(this, [this] { guarded([this] { prepareStep(); }); });
+    m_running = true;
+    m_step = 0;
+    m_promptWatch = new AfterPromptShown(m_window, [this] { m_guard([this] { step(); }); });
 }
 
-void Tavola::prepareStep()
+void WarmUp::step()
 {
-    if (!m_preparing)
+    if (!m_running)
         return;
-    switch (m_prepareStep++) {
+    switch (m_step++) {
     case 0:
-        ensureBuilt();
+        m_build();
         break;
     case 1:
         // The native window, hidden until the load is done.
-        winId();
+        m_window->winId();
         break;
     case 2:
         if (KeptLooks::kept(KeptLooks::WarmUp))
             paintAhead();
         [[fallthrough]];
     default:
-        m_preparing = false;
+        m_running = false;
         return;
     }
-    QTimer::singleShot(0, this, [this] { guarded([this] { prepareStep(); }); });
+    QTimer::singleShot(0, m_window, [this] { m_guard([this] { step(); }); });
 }
 
-// Whatever the prompt left undone is done when the window is needed.
-void Tavola::finishPreparing()
+void WarmUp::finish()
 {
-    m_preparing = false;
+    m_running = false;
     delete m_promptWatch;
-    ensureBuilt();
+    m_build();
 }
 
-void Tavola::paintAhead()
+void WarmUp::paintAhead()
 {
     // Control by control, so that no window-sized image is needed.
-    const qreal ratio = devicePixelRatioF();
-    const QList<QWidget *> controls = m_canvas->findChildren<QWidget *>();
+    const qreal ratio = m_window->devicePixelRatioF();
+    const QList<QWidget *> controls = m_controls.m_canvas->findChildren<QWidget *>();
     QSize largest;
     for (const QWidget *control : controls)
         largest = largest.expandedTo(control->size());
@@ -131,10 +110,11 @@ void Tavola::paintAhead()
     const QString verdicts = QString::fromUtf16(Texts::rightVerdict)
             + QString::fromUtf16(Texts::wrongVerdict) + QString::fromUtf16(Texts::rightVerdictTail)
             + digits;
+    const TavolaControls &c = m_controls;
     const std::pair<const QWidget *, QString> later[] = {
-            {lblNum1, digits},  {lblNum2, digits},   {txtAnswer, digits},
-            {lblScore, digits}, {lblScore1, digits}, {lblScore2, digits},
-            {lblconto, digits}, {lblpunti, digits},  {lblMessage, verdicts},
+            {c.lblNum1, digits},  {c.lblNum2, digits},   {c.txtAnswer, digits},
+            {c.lblScore, digits}, {c.lblScore1, digits}, {c.lblScore2, digits},
+            {c.lblconto, digits}, {c.lblpunti, digits},  {c.lblMessage, verdicts},
     };
     QList<QFont> done;
     QPainter painter(&scratch);
@@ -145,20 +125,4 @@ void Tavola::paintAhead()
         painter.setFont(control->font());
         painter.drawText(QRect(QPoint(0, 0), largest), 0, sample);
     }
-}
-
-// A window manager that maximizes the window before it first shows it activates it only a good
-// while after it is on screen; the first question then comes with the window's first picture
-// instead of a frame later. A window still at its normal size may be maximized yet, so it waits
-// for the activation as before, which then finds the question set.
-void Tavola::watchFirstExpose()
-{
-    delete m_exposeWatch;
-    winId();
-    m_exposeWatch = new AtFirstExpose(this, [this] {
-        if (m_activationPending && !m_ended && size() != normalGeometry().size()) {
-            m_activationPending = false;
-            guarded([this] { activated(); });
-        }
-    });
 }
