@@ -542,21 +542,28 @@ public:
         return read(file, bytes, found);
     }
 
+    Failure readKept(std::size_t file, std::string &bytes) override
+    {
+        bool found = false;
+        return read(file, bytes, found, Name::Kept);
+    }
+
     // The bytes of the file; found is false when there is none.
-    Failure read(std::size_t file, std::string &bytes, bool &found)
+    Failure read(std::size_t file, std::string &bytes, bool &found, Name name = Name::Record)
     {
         const Place &place = m_places[file];
         bytes.clear();
+        const std::string read = nameOf(place, name);
         Descriptor opened(retried([&] {
-            return ::openat(place.folder, place.base.c_str(), O_RDONLY | O_NOFOLLOW | noWaiting);
+            return ::openat(place.folder, read.c_str(), O_RDONLY | O_NOFOLLOW | noWaiting);
         }));
         found = opened.isOpen();
         if (!found)
-            return errno == ENOENT ? Failure() : failure(errno, file);
-        if (Failure failed = checkOpened(file, opened.get()))
+            return errno == ENOENT ? Failure() : failure(errno, file, name);
+        if (Failure failed = checkOpened(file, opened.get(), name))
             return failed;
         if (!readFrom(opened.get(), bytes))
-            return failure(errno, file);
+            return failure(errno, file, name);
         return {};
     }
 
@@ -1105,15 +1112,15 @@ private:
     }
 
     // What was opened by name is checked again, in case it changed in between.
-    Failure checkOpened(std::size_t file, int fd) const
+    Failure checkOpened(std::size_t file, int fd, Name name = Name::Record) const
     {
         struct stat info;
         if (statOf(fd, &info) != 0)
-            return failure(errno, file);
+            return failure(errno, file, name);
         if (!S_ISREG(info.st_mode))
-            return failure(typeError(info.st_mode), file);
+            return failure(typeError(info.st_mode), file, name);
         if (const long owner = ownership(info))
-            return failure(owner, file);
+            return failure(owner, file, name);
         return {};
     }
 
@@ -1139,6 +1146,22 @@ Failure readAll(const std::string &path, std::string &bytes, const Trust &trust)
     if (!found) {
         Failure missing;
         missing.code = ENOENT;
+        return files.told(std::move(missing));
+    }
+    return {};
+}
+
+Failure readCommitted(const std::vector<std::string> &paths, std::size_t file, std::string &bytes,
+                      const Trust &trust)
+{
+    UnixFiles files(paths, trust);
+    bool exists = false;
+    if (Failure failed = RecordPolicy::committed(files, file, bytes, exists))
+        return files.told(std::move(failed));
+    if (!exists) {
+        Failure missing;
+        missing.code = ENOENT;
+        missing.file = file;
         return files.told(std::move(missing));
     }
     return {};

@@ -63,6 +63,11 @@ std::string told(const Failure &failure);
 
 // The whole file. A missing file is ENOENT.
 Failure readAll(const std::string &path, std::string &bytes, const Trust &trust = {});
+// File number file of the pair as recordpolicy's committed() gives it: while a write that was
+// stopped between its renames waits to be put right, the old content it would put back. A
+// missing file is ENOENT.
+Failure readCommitted(const std::vector<std::string> &paths, std::size_t file, std::string &bytes,
+                      const Trust &trust = {});
 // Creates the file empty when it is missing; an existing file keeps its bytes.
 Failure createIfMissing(const std::string &path, const Trust &trust = {});
 

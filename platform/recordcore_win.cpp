@@ -316,6 +316,21 @@ public:
         return {};
     }
 
+    RecordPolicy::Failure readKept(std::size_t file, std::string &bytes) override
+    {
+        bytes.clear();
+        const std::wstring kept = pathOf(file, Name::Kept);
+        Handle opened(CreateFileW(kept.c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!opened.isOpen())
+            return ours(file, Name::Kept, GetLastError());
+        if (GetFileType(opened.get()) != FILE_TYPE_DISK)
+            return ours(file, Name::Kept, WinRecord::notRegular);
+        if (!readFrom(opened.get(), bytes))
+            return ours(file, Name::Kept, GetLastError());
+        return {};
+    }
+
     RecordPolicy::Failure writeTemporary(std::size_t file, const std::string &bytes) override
     {
         const HANDLE handle = m_places[file].temporary.get();
@@ -522,6 +537,17 @@ Failure replaceWhole(const std::vector<Replacement> &files)
 {
     bool written = false;
     return replaceWhole(files, {}, written);
+}
+
+Failure readCommitted(const std::vector<std::wstring> &paths, std::size_t file, std::string &bytes)
+{
+    WinFiles files(paths);
+    bool exists = false;
+    if (Failure failed = RecordPolicy::committed(files, file, bytes, exists))
+        return files.told(std::move(failed));
+    if (!exists)
+        return failure(static_cast<long>(ERROR_FILE_NOT_FOUND), paths[file]);
+    return {};
 }
 
 Failure settle(const std::vector<std::wstring> &paths)

@@ -25,6 +25,9 @@ constexpr long notRegular = 0x20000002;
 std::wstring reason(long code);
 
 Failure readAll(const std::wstring &path, std::string &bytes);
+// File number file of the pair as recordpolicy's committed() gives it: while a write that was
+// stopped between its replacements waits to be put right, the old content it would put back.
+Failure readCommitted(const std::vector<std::wstring> &paths, std::size_t file, std::string &bytes);
 // Creates the file empty when it is missing; an existing file keeps its bytes.
 Failure createIfMissing(const std::wstring &path);
 

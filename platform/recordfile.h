@@ -21,6 +21,11 @@ namespace RecordFile {
 // The file's bytes, all of them.
 QByteArray readAll(const QString &path);
 
+// The bytes of file number file of the pair, as the game is to take them: the file's own, or
+// while a write of the pair that was stopped between its renames waits for settle(), the old
+// content that settle() puts back.
+QByteArray readCommitted(const QStringList &paths, qsizetype file);
+
 // Creates the file empty when it is missing; an existing file keeps its bytes.
 void createIfMissing(const QString &path);
 

@@ -59,6 +59,16 @@ QByteArray readAll(const QString &path)
     return QByteArray::fromStdString(bytes);
 }
 
+QByteArray readCommitted(const QStringList &paths, qsizetype file)
+{
+    std::vector<std::string> names;
+    for (const QString &path : paths)
+        names.push_back(nameBytes(path));
+    std::string bytes;
+    raiseOn(UnixRecord::readCommitted(names, std::size_t(file), bytes));
+    return QByteArray::fromStdString(bytes);
+}
+
 void createIfMissing(const QString &path)
 {
     raiseOn(UnixRecord::createIfMissing(nameBytes(path)));

@@ -69,6 +69,16 @@ QByteArray readAll(const QString &path)
     return QByteArray(bytes.data(), qsizetype(bytes.size()));
 }
 
+QByteArray readCommitted(const QStringList &paths, qsizetype file)
+{
+    std::vector<std::wstring> names;
+    for (const QString &path : paths)
+        names.push_back(windowsPath(path));
+    std::string bytes;
+    raiseOn(WinRecord::readCommitted(names, std::size_t(file), bytes));
+    return QByteArray::fromStdString(bytes);
+}
+
 void createIfMissing(const QString &path)
 {
     raiseOn(WinRecord::createIfMissing(windowsPath(path)));

@@ -55,7 +55,37 @@ Failure lockAll(Files &files, std::vector<Held> &held)
 // What a write that was stopped before it ended left: every file has its kept old name until the
 // last file is in place. While the last file still is its kept old file, the write never
 // finished, and the files replaced before it go back; once it is new, the write did finish.
-// Only then, the files whole, do the kept names go. The caller holds the temporaries' locks.
+// Something else under the last kept name hides which it was while the files before it keep
+// their backups.
+Failure judgeStopped(Files &files, const std::vector<Kind> &kept, bool &unfinished)
+{
+    unfinished = false;
+    const std::size_t last = kept.size() - 1;
+    if (kept[last] == Kind::Other) {
+        for (std::size_t i = 0; i < last; ++i) {
+            if (kept[i] == Kind::File)
+                return files.notOurs(last, Name::Kept);
+        }
+    }
+    if (kept[last] == Kind::File)
+        return files.keptIsRecord(last, unfinished);
+    return {};
+}
+
+// What each kept name holds; any says whether there is one at all.
+Failure lookAtKept(Files &files, std::vector<Kind> &kept, bool &any)
+{
+    any = false;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (Failure failed = files.look(i, Name::Kept, kept[i]))
+            return failed;
+        any = any || kept[i] != Kind::Missing;
+    }
+    return {};
+}
+
+// Puts a stopped write right (judgeStopped). Only then, the files whole, do the kept names go.
+// The caller holds the temporaries' locks.
 Failure settleLocked(Files &files)
 {
     const std::size_t count = files.count();
@@ -63,29 +93,15 @@ Failure settleLocked(Files &files)
         return {};
     std::vector<Kind> kept(count, Kind::Missing);
     bool any = false;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (Failure failed = files.look(i, Name::Kept, kept[i]))
-            return failed;
-        any = any || kept[i] != Kind::Missing;
-    }
+    if (Failure failed = lookAtKept(files, kept, any))
+        return failed;
     if (!any)
         return {};
-    const std::size_t last = count - 1;
-    // Something else under the last kept name hides whether the write finished, so the backups
-    // of the files before it stay.
-    if (kept[last] == Kind::Other) {
-        for (std::size_t i = 0; i < last; ++i) {
-            if (kept[i] == Kind::File)
-                return files.notOurs(last, Name::Kept);
-        }
-    }
     bool unfinished = false;
-    if (kept[last] == Kind::File) {
-        if (Failure failed = files.keptIsRecord(last, unfinished))
-            return failed;
-    }
+    if (Failure failed = judgeStopped(files, kept, unfinished))
+        return failed;
     if (unfinished) {
-        for (std::size_t i = 0; i < last; ++i) {
+        for (std::size_t i = 0; i + 1 < count; ++i) {
             if (kept[i] != Kind::File)
                 continue;
             if (Failure failed = files.move(i, Name::Kept, Name::Record))
@@ -196,6 +212,29 @@ Failure replaceWhole(Files &files, const std::vector<std::string> &newBytes,
     failed = files.makeDurable();
     add(failed, releaseAll(files, held));
     return failed;
+}
+
+Failure committed(Files &files, std::size_t file, std::string &bytes, bool &exists)
+{
+    bytes.clear();
+    if (Failure failed = files.locate(file, false, exists))
+        return failed;
+    const std::size_t count = files.count();
+    std::vector<Kind> kept(count, Kind::Missing);
+    bool any = false;
+    bool unfinished = false;
+    // A pair that cannot be judged (another file that may not be read, a look that fails) is
+    // shown as it is, as settle() leaves it.
+    bool judged = count >= 2;
+    for (std::size_t i = 0; judged && i < count; ++i) {
+        bool also = false;
+        judged = i == file || !files.locate(i, false, also);
+    }
+    judged = judged && !lookAtKept(files, kept, any) && any
+            && !judgeStopped(files, kept, unfinished);
+    if (judged && unfinished && kept[file] == Kind::File)
+        return files.readKept(file, bytes);
+    return files.readRecord(file, bytes);
 }
 
 Failure settle(Files &files)

@@ -59,6 +59,8 @@ public:
     virtual Failure lockTemporary(std::size_t file) = 0;
     // The record's bytes as they are now; a missing file reads as empty.
     virtual Failure readRecord(std::size_t file, std::string &bytes) = 0;
+    // The bytes under the kept name.
+    virtual Failure readKept(std::size_t file, std::string &bytes) = 0;
     // The whole new content in the locked temporary, with the file's final mode, on disk.
     virtual Failure writeTemporary(std::size_t file, const std::string &bytes) = 0;
     virtual Failure look(std::size_t file, Name name, Kind &kind) = 0;
@@ -91,6 +93,12 @@ using StillWanted = std::function<bool(const std::vector<std::string> &now)>;
 // or clearing the helpers comes after that.
 Failure replaceWhole(Files &files, const std::vector<std::string> &newBytes,
                      const StillWanted &stillWanted, bool &written);
+
+// What the file holds for the game, read without changing anything or waiting: the record as it
+// is, or, while a write that was stopped before it finished waits for settle(), the old content
+// that settle() puts back; so no reader ever gets one file of a new pair beside the other of
+// the old one. exists says whether the record is there at all.
+Failure committed(Files &files, std::size_t file, std::string &bytes, bool &exists);
 
 // Finishes what a replaceWhole of these files left when it was stopped in the middle: the files
 // are then all old or all new again. A kept old file goes only once the files are known to be

@@ -100,6 +100,16 @@ void Creafiletxt(const QString &nomefile)
 
 QString Leggifiletxt(const QString &nomefile)
 {
+    // A file of the pair is read as the pair's: while a write that was stopped between its
+    // renames waits to be put right, the whole old pair shows, never a new score beside an old
+    // record's name.
+    for (const QString &name : {QString::fromUtf16(scoreFileName), QString::fromUtf16(nameFileName)}) {
+        if (!nomefile.endsWith(QChar(separator) + name))
+            continue;
+        const QString recordDir = nomefile.chopped(name.size() + 1);
+        const QStringList pair{scoreFilePath(recordDir), nameFilePath(recordDir)};
+        return textOf(RecordFile::readCommitted(pair, pair.indexOf(nomefile)));
+    }
     return textOf(RecordFile::readAll(nomefile));
 }
 

@@ -101,6 +101,14 @@ public:
         bytes = entry ? entry->bytes : std::string();
         return {};
     }
+    Failure readKept(std::size_t file, std::string &bytes) override
+    {
+        if (Failure stop = step(file, Name::Kept))
+            return stop;
+        const Entry *entry = find(file, Name::Kept);
+        bytes = entry ? entry->bytes : std::string();
+        return {};
+    }
     Failure writeTemporary(std::size_t file, const std::string &bytes) override
     {
         if (Failure stop = step(file, Name::Record))

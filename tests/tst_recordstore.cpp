@@ -969,8 +969,8 @@ void TestRecordStore::faultAtEveryCallLeavesWholePair_data()
 // the old one or the new one, each file whole, by the time the next start reads it (a kill just
 // before the last rename leaves the new score beside the old name, which is the one call no
 // two-file write can close; the start puts the old score back; a start whose repair failed shows
-// the files as they are and leaves the repair to the next); and the next write and read work and
-// leave nothing behind.
+// the whole old pair all the same and leaves the repair to the next); and the next write and
+// read work and leave nothing behind.
 void TestRecordStore::faultAtEveryCallLeavesWholePair()
 {
     QFETCH(bool, stopped);
@@ -1017,10 +1017,10 @@ void TestRecordStore::faultAtEveryCallLeavesWholePair()
         // An interrupted call is made again; a start shows what the files hold, repaired or not.
         if (fault == "EINTR")
             QCOMPARE(shown, shownLine(oldScore, oldName));
+        // Repaired or not, it shows the whole old pair, never the stopped write's score beside
+        // the old name.
         if (exitCode == 0)
-            QVERIFY2(shown == shownLine(oldScore, oldName)
-                             || shown == shownLine(stoppedScore, oldName),
-                     shown.constData());
+            QCOMPARE(shown, shownLine(oldScore, oldName));
         else
             QCOMPARE(exitCode, kill ? 137 : 1);
     } else if (exitCode == 0 || fault == "EINTR") {

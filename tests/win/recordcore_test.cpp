@@ -228,6 +228,13 @@ void stoppedWriteChecks(const fs::path &root)
         check("a stopped write leaves the new score beside the old name",
               bytesOf(records.score) == "8\r\n" && bytesOf(records.name) == "Ugo\r\n",
               records.state());
+        const std::vector<std::wstring> pair{records.score.wstring(), records.name.wstring()};
+        std::string score, name;
+        const WinRecord::Failure read = WinRecord::readCommitted(pair, 0, score);
+        check("before the repair the pair reads as the whole old one",
+              !read && !WinRecord::readCommitted(pair, 1, name) && score == "7\r\n"
+                      && name == "Ugo\r\n",
+              describe(read) + "; read " + score + " and " + name);
         const WinRecord::Failure result
                 = WinRecord::settle({records.score.wstring(), records.name.wstring()});
         check("settling puts the old score back", !result && records.isOld(),
