@@ -1,5 +1,6 @@
 #include "platform/realplatform.h"
 
+#include "platform/keyrelease.h"
 #include "platform/platformtexts.h"
 #include "rules/runtimeerror.h"
 
@@ -95,7 +96,10 @@ bool CueCourier::event(QEvent *event)
     return true;
 }
 
-RealPlatform::RealPlatform() : m_generator(std::random_device{}()) { }
+RealPlatform::RealPlatform() : m_generator(std::random_device{}())
+{
+    watchLostKeyReleases();
+}
 
 RealPlatform::~RealPlatform() = default;
 
