@@ -9,7 +9,7 @@
 #    same for the record file core (platform/recordcore_win.cpp over platform/recordpolicy.cpp,
 #    tests/win/recordcore_test.cpp).
 # 2. Checks the syntax of the Qt wrappers (platform/wave_win.cpp, platform/recorddir_win.cpp,
-#    platform/recordfile_win.cpp, and platform/realplatform.cpp, whose courier plays the cues
+#    platform/recordfile_win.cpp, platform/keyrelease_win.cpp, and platform/realplatform.cpp, whose courier plays the cues
 #    under the window's guard) with the same compiler and the Linux Qt headers: there is no Qt
 #    for MinGW here to link against, so that guard is proven by tst_realplatform and tst_play.
 # 3. Under Wine, in a prefix of its own, runs the record files' test program once, and the core's
@@ -80,7 +80,7 @@ qt=$(pkg-config --variable=includedir Qt6Core 2>/dev/null || true)
 [[ -n $qt && -f $qt/QtCore/QString ]] || fail "no Qt 6 headers (package qt6-base-dev)"
 # Qt's own headers are the system's: their warnings are not ours.
 for wrapper in wave_win.cpp cueworker.cpp realplatform.cpp recorddir_win.cpp recordfile_win.cpp \
-    windowmove_win.cpp; do
+    keyrelease_win.cpp windowmove_win.cpp; do
     "$compiler" -std=c++20 -fsyntax-only "${warnings[@]}" -I"$source_dir" -isystem "$qt" \
         -isystem "$qt/QtCore" -isystem "$qt/QtGui" -isystem "$qt/QtWidgets" \
         "$source_dir/platform/$wrapper" \
