@@ -5,6 +5,7 @@
 #include "app/gamelabel.h"
 #include "recordfiles.h"
 
+#include <QHash>
 #include <QMenuBar>
 #include <QPainter>
 #include <QTimer>
@@ -336,9 +337,21 @@ void WindowTest::verdictShowsWhole()
     const QImage shown = verdict->grab().toImage();
     const auto [shownInk, touches] = ink(shown);
     QVERIFY(!touches);
-    // The same text on one unbounded line, in the face shown.
+    // The same text on one unbounded line, in the face shown, on the ground the grab shows: the
+    // canvas's black, or on Windows the palette's window colour, which the glyphs' smoothed edges
+    // mix with.
+    QHash<QRgb, int> grounds;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x)
+            ++grounds[shown.pixel(x, y)];
+    }
+    QRgb ground = qRgb(0, 0, 0);
+    for (auto it = grounds.cbegin(); it != grounds.cend(); ++it) {
+        if (it.value() > grounds.value(ground))
+            ground = it.key();
+    }
     QImage whole(metrics.size(0, text) + QSize(8, 8), QImage::Format_RGB32);
-    whole.fill(Qt::black);
+    whole.fill(ground);
     {
         QPainter painter(&whole);
         painter.setFont(verdict->font());
