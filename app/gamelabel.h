@@ -21,7 +21,6 @@ public:
     ~GameLabel() override;
 
     void setAutoSize(bool autoSize);
-    bool autoSize() const { return m_autoSize; }
 
     // Keeps the label's present size as its least one, and lets a text too long for it show
     // whole: the label widens to the right as far as its parent's right edge, and beyond that
@@ -34,7 +33,6 @@ public:
     // than the room goes onto lines as wide as the room, and in a smaller face when the lines
     // are more than its height holds.
     void setRoom(const QSize &room);
-    QSize room() const { return m_room; }
     // The label's box for its text on one line in its design face.
     QSize naturalSize() const;
     // The face set on the label, which it shows while its text fits.
