@@ -1,9 +1,9 @@
 #include "platform/realplatform.h"
 #include "record/recordstore.h"
 #include "rules/runtimeerror.h"
-#include "tests/scriptedplatform.h"
+#include "scriptedplatform.h"
 
-#include "tests/recordfiles.h"
+#include "recordfiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
