@@ -992,8 +992,14 @@ private:
                 std::string target;
                 if (++links > mostLinks)
                     return failure(ELOOP, file);
-                if (!linkText(at.get(), part, target))
+                if (!linkText(at.get(), part, target)) {
+                    // No link any more: swapped for something else since the look.
+                    if (errno == EINVAL && ++swaps <= mostLinks) {
+                        parts.push_front(part);
+                        continue;
+                    }
                     return failure(errno, file);
+                }
                 const std::vector<std::string> more = partsOf(target);
                 parts.insert(parts.begin(), more.begin(), more.end());
                 if (!target.empty() && target[0] == '/') {

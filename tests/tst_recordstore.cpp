@@ -382,6 +382,8 @@ private slots:
     void secondGameComparesUnderTheLock_data();
     void secondGameComparesUnderTheLock();
     void twoGamesEndingTogetherKeepTheHigherScore();
+    void swappedFoldersNeverSplitThePair_data();
+    void swappedFoldersNeverSplitThePair();
     void fullFolderAtBackupNameStopsOnlyTheWrite();
     void failedFolderSyncKeepsTheBoxAndTheNewPair();
 };
@@ -1421,6 +1423,140 @@ void TestRecordStore::twoGamesEndingTogetherKeepTheHigherScore()
         QCOMPARE(entriesOf(tmp.path()), QStringList({"ntavrec2.txt", "tavrec2.txt"}));
     }
     qInfo("the lower score was written first, and then beaten, in %d of 20 rounds", alphaWritten);
+}
+
+void TestRecordStore::swappedFoldersNeverSplitThePair_data()
+{
+    QTest::addColumn<QString>("swapped"); // what trades places with what, over and over
+    QTest::newRow("the record folder and another folder of the player's") << "record folder";
+    QTest::newRow("the folder above it and another folder of the player's") << "folder above";
+    QTest::newRow("the record folder and root's link into a folder all may write") << "link";
+}
+
+// While the game writes the pair, another process keeps swapping a folder on the way with
+// another one: each write puts both new files into one folder or none, never one into each, and
+// never writes through a way the game refuses. Fifty writes, each racing the swaps.
+void TestRecordStore::swappedFoldersNeverSplitThePair()
+{
+    QFETCH(QString, swapped);
+    const bool asRoot = ::geteuid() == 0;
+    if (swapped == "link" && !asRoot)
+        QSKIP("root's link needs root");
+    QTemporaryDir tmp;
+    QVERIFY(setMode(tmp.path(), 0711));
+    const QString base = tmp.filePath("data");
+    QVERIFY(QDir().mkdir(base) && setMode(base, 0700) && giveToNobody(base));
+    // Each folder starts with a pair of its own; the writes bring 8 and Anna.
+    const QHash<QByteArray, QByteArray> pairs{{"7\r\n", "Ugo\r\n"}, {"6\r\n", "Eva\r\n"},
+                                               {"8\r\n", "Anna\r\n"}};
+    const auto makeRecords = [&](const QString &folder, const QByteArray &score) {
+        return QDir().mkpath(folder) && setMode(folder, 0700) && giveToNobody(folder)
+                && putBytes(folder + QStringLiteral("/tavrec2.txt"), score)
+                && putBytes(folder + QStringLiteral("/ntavrec2.txt"), pairs[score])
+                && giveToNobody(folder + QStringLiteral("/tavrec2.txt"))
+                && giveToNobody(folder + QStringLiteral("/ntavrec2.txt"));
+    };
+    QString first, second, written;
+    QStringList watched; // the folders whose pairs must stay whole
+    QString forbidden; // where nothing may ever be written
+    if (swapped == "folder above") {
+        first = base + QStringLiteral("/one");
+        second = base + QStringLiteral("/two");
+        QVERIFY(QDir().mkdir(first) && setMode(first, 0700) && giveToNobody(first));
+        QVERIFY(QDir().mkdir(second) && setMode(second, 0700) && giveToNobody(second));
+        QVERIFY(makeRecords(first + QStringLiteral("/contarella"), "7\r\n"));
+        QVERIFY(makeRecords(second + QStringLiteral("/contarella"), "6\r\n"));
+        written = first + QStringLiteral("/contarella");
+        watched = {first + QStringLiteral("/contarella"), second + QStringLiteral("/contarella")};
+    } else {
+        first = base + QStringLiteral("/contarella");
+        second = base + QStringLiteral("/other");
+        QVERIFY(makeRecords(first, "7\r\n"));
+        written = first;
+        watched = {first};
+        if (swapped == "link") {
+            // Root's folder that all may write, not sticky: anyone could change what lies in it.
+            const QString open = tmp.filePath("open");
+            QVERIFY(QDir().mkdir(open) && setMode(open, 0777));
+            forbidden = open + QStringLiteral("/inner");
+            QVERIFY(makeRecords(forbidden, "6\r\n"));
+            QVERIFY(QFile::link(forbidden, second));
+        } else {
+            QVERIFY(makeRecords(second, "6\r\n"));
+            watched.append(second);
+        }
+    }
+    const QStringList forbiddenBefore = forbidden.isEmpty() ? QStringList() : entriesOf(forbidden);
+
+    const QByteArray a = QFile::encodeName(first);
+    const QByteArray b = QFile::encodeName(second);
+    const pid_t swapper = ::fork();
+    if (swapper == 0) {
+        for (;;)
+            ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE);
+    }
+    QVERIFY(swapper > 0);
+    // Between the writes the swaps pause, so that what lies under each name can be read whole.
+    const auto pause = [&] {
+        ::kill(swapper, SIGSTOP);
+        int status = 0;
+        ::waitpid(swapper, &status, WUNTRACED);
+    };
+    pause();
+    if (swapped == "link")
+        watched = {first, second};
+    const QString dir = written + u'/';
+    QStringList problems;
+    int refused = 0;
+    for (int round = 0; round < 50 && problems.isEmpty(); ++round) {
+        // Each folder of the player's starts with its own old pair again.
+        for (const QString &folder : watched) {
+            if (!QFileInfo(folder).isSymLink())
+                QVERIFY(putBytes(folder + QStringLiteral("/tavrec2.txt"), "7\r\n")
+                        && putBytes(folder + QStringLiteral("/ntavrec2.txt"), "Ugo\r\n"));
+        }
+        ::kill(swapper, SIGCONT);
+        const ChildOutcome outcome = runInChild(
+                [&] { writeRecordPair(scoreFilePath(dir), "8", nameFilePath(dir), "Anna"); },
+                true);
+        pause();
+        if (outcome.number == int(RuntimeError::PermissionDenied) && swapped == "link")
+            ++refused;
+        else if (outcome.number != 0)
+            problems << QStringLiteral("round %1: error %2, %3")
+                                .arg(round)
+                                .arg(outcome.number)
+                                .arg(outcome.detail);
+        int newPairs = 0;
+        for (const QString &folder : watched) {
+            const QByteArray score = bytesOf(folder + QStringLiteral("/tavrec2.txt"));
+            const QByteArray name = bytesOf(folder + QStringLiteral("/ntavrec2.txt"));
+            newPairs += score == "8\r\n";
+            if (!pairs.contains(score) || pairs[score] != name)
+                problems << QStringLiteral("round %1: %2 holds %3 beside %4")
+                                    .arg(round)
+                                    .arg(folder, QString::fromUtf8(score.toPercentEncoding()),
+                                         QString::fromUtf8(name.toPercentEncoding()));
+            if (entriesOf(folder) != QStringList({"ntavrec2.txt", "tavrec2.txt"}))
+                problems << QStringLiteral("round %1: %2 holds %3")
+                                    .arg(round)
+                                    .arg(folder, entriesOf(folder).join(u' '));
+        }
+        if (outcome.number == 0 && newPairs != 1)
+            problems << QStringLiteral("round %1: written, and %2 folders hold the new pair")
+                                .arg(round)
+                                .arg(newPairs);
+        if (!forbidden.isEmpty()
+            && (bytesOf(forbidden + QStringLiteral("/tavrec2.txt")) != "6\r\n"
+                || bytesOf(forbidden + QStringLiteral("/ntavrec2.txt")) != "Eva\r\n"
+                || entriesOf(forbidden) != forbiddenBefore))
+            problems << QStringLiteral("round %1: written through a refused way").arg(round);
+    }
+    ::kill(swapper, SIGKILL);
+    ::waitpid(swapper, nullptr, 0);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    if (swapped == "link")
+        qInfo("%d of 50 writes refused the way", refused);
 }
 
 // A folder that holds something, under the name of the score's kept old file: the start shows
