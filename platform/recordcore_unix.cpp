@@ -815,7 +815,8 @@ private:
     // The write bits that let others than the owner write a file of this group.
     mode_t closedBits(gid_t group) const
     {
-        return group == m_trust.group ? mode_t(S_IWOTH) : mode_t(S_IWGRP | S_IWOTH);
+        const bool trusted = m_trust.group != gid_t(-1) && group == m_trust.group;
+        return trusted ? mode_t(S_IWOTH) : mode_t(S_IWGRP | S_IWOTH);
     }
 
     // 0 when the owner owns the file and no one else may write it.

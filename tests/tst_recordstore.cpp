@@ -27,6 +27,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/xattr.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -60,7 +63,9 @@ constexpr int hung = -2;
 // Runs the operation in a child process, which a stuck open() cannot take the test down with.
 // Root ignores permission bits, so with unprivileged the child runs as nobody when the test runs
 // as root, having dropped its privileges for good.
-ChildOutcome runInChild(const std::function<void()> &operation, bool unprivileged = false)
+// enter, when given, runs in the child first and says what kept it from setting the child up.
+ChildOutcome runInChild(const std::function<void()> &operation, bool unprivileged = false,
+                        const std::function<QByteArray()> &enter = {})
 {
     int channel[2];
     if (::pipe(channel) != 0)
@@ -70,8 +75,12 @@ ChildOutcome runInChild(const std::function<void()> &operation, bool unprivilege
         ::close(channel[0]);
         ::alarm(20);
         QByteArray report;
-        if (unprivileged && ::geteuid() == 0
-            && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
+        const QByteArray notEntered = enter ? enter() : QByteArray();
+        if (!notEntered.isEmpty()) {
+            report = "-1\n" + notEntered;
+        } else if (unprivileged && ::geteuid() == 0
+                   && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0
+                       || ::setuid(nobody) != 0)) {
             report = "-1\ncannot become nobody";
         } else {
             try {
@@ -383,6 +392,8 @@ private slots:
     void secondGameComparesUnderTheLock();
     void twoGamesEndingTogetherKeepTheHigherScore();
     void swappedFoldersNeverSplitThePair_data();
+    void privateGroupHomesPlay_data();
+    void privateGroupHomesPlay();
     void swappedFoldersNeverSplitThePair();
     void fullFolderAtBackupNameStopsOnlyTheWrite();
     void failedFolderSyncKeepsTheBoxAndTheNewPair();
@@ -1557,6 +1568,130 @@ void TestRecordStore::swappedFoldersNeverSplitThePair()
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     if (swapped == "link")
         qInfo("%d of 50 writes refused the way", refused);
+}
+
+void TestRecordStore::privateGroupHomesPlay_data()
+{
+    QTest::addColumn<QByteArray>("groups"); // the account lists' group file
+    QTest::addColumn<QByteArray>("others"); // accounts besides root and the player, kid (4242)
+    QTest::addColumn<int>("homeGroup");
+    QTest::addColumn<bool>("aclForUgo"); // an access list that lets ugo (4243) write the home
+    QTest::addColumn<bool>("localsToo"); // ~/.local and ~/.local/share group-writable too
+    QTest::addColumn<int>("number");
+
+    const QByteArray own = "kid:x:4242:\n";
+    const QByteArray ugo = "ugo:x:4243:4243:Ugo:/nonexistent:/bin/sh\n";
+    QTest::newRow("the player's own group, no other member")
+            << own << ugo << 4242 << false << false << 0;
+    QTest::newRow("~/.local and ~/.local/share made under umask 002 too")
+            << own << ugo << 4242 << false << true << 0;
+    QTest::newRow("the player listed as the group's member")
+            << QByteArray("kid:x:4242:kid\n") << ugo << 4242 << false << false << 0;
+    QTest::newRow("a group with another member")
+            << QByteArray("kid:x:4242:kid,ugo\n") << ugo << 4242 << false << false << 70;
+    QTest::newRow("another account's own group as well")
+            << own << QByteArray("ugo:x:4243:4242:Ugo:/nonexistent:/bin/sh\n") << 4242 << false
+            << false << 70;
+    QTest::newRow("an access list that lets another account write")
+            << own << ugo << 4242 << true << false << 70;
+    QTest::newRow("a group without members that is not the player's own")
+            << QByteArray(own + "staff:x:4250:\n") << ugo << 4250 << false << false << 70;
+}
+
+// The private-group set-up (useradd -U, a home 2775 and umask 002): a home that only the player's
+// own group may write besides the player can be written by no one else, and the game plays there.
+// A group that someone else is in, or an access list that lets someone else write, is refused at
+// once, naming the home. The accounts live in the child's own copy of the account lists, in a
+// mount namespace of its own.
+void TestRecordStore::privateGroupHomesPlay()
+{
+    QFETCH(QByteArray, groups);
+    QFETCH(QByteArray, others);
+    QFETCH(int, homeGroup);
+    QFETCH(bool, aclForUgo);
+    QFETCH(bool, localsToo);
+    QFETCH(int, number);
+    if (::geteuid() != 0)
+        QSKIP("accounts of the test's own need root (a mount namespace for their lists)");
+    constexpr uid_t kid = 4242;
+    QTemporaryDir tmp;
+    QVERIFY(setMode(tmp.path(), 0755));
+    const QString passwdFile = tmp.filePath("passwd");
+    const QString groupFile = tmp.filePath("group");
+    QVERIFY(putBytes(passwdFile,
+                     "root:x:0:0:root:/root:/bin/sh\nkid:x:4242:4242:Kid:/home/kid:/bin/sh\n"
+                             + others));
+    QVERIFY(putBytes(groupFile, "root:x:0:\n" + groups));
+    const QString home = tmp.filePath("kid");
+    const auto own = [&](const QString &path, mode_t mode, gid_t group) {
+        return QDir().mkpath(path) && setMode(path, mode)
+                && ::chown(QFile::encodeName(path).constData(), kid, group) == 0;
+    };
+    QVERIFY(own(home, 02775, gid_t(homeGroup)));
+    QVERIFY(own(home + QStringLiteral("/.local"), localsToo ? 02775 : 0700, gid_t(homeGroup)));
+    QVERIFY(own(home + QStringLiteral("/.local/share"), localsToo ? 02775 : 0700,
+                gid_t(homeGroup)));
+    if (aclForUgo) {
+        // owner rwx, ugo rwx, group rwx, mask rwx, others r-x, as setfacl -m u:ugo:rwx leaves it
+        QByteArray acl("\x02\x00\x00\x00", 4);
+        const auto entry = [&](quint16 tag, quint16 permissions, quint32 id) {
+            for (int i = 0; i < 2; ++i)
+                acl.append(char((tag >> (8 * i)) & 0xFF));
+            for (int i = 0; i < 2; ++i)
+                acl.append(char((permissions >> (8 * i)) & 0xFF));
+            for (int i = 0; i < 4; ++i)
+                acl.append(char((id >> (8 * i)) & 0xFF));
+        };
+        entry(0x01, 7, 0xFFFFFFFF);
+        entry(0x02, 7, 4243);
+        entry(0x04, 7, 0xFFFFFFFF);
+        entry(0x10, 7, 0xFFFFFFFF);
+        entry(0x20, 5, 0xFFFFFFFF);
+        QCOMPARE(::setxattr(QFile::encodeName(home).constData(), "system.posix_acl_access",
+                            acl.constData(), size_t(acl.size()), 0),
+                 0);
+    }
+    const QByteArray passwdName = QFile::encodeName(passwdFile);
+    const QByteArray groupName = QFile::encodeName(groupFile);
+    const QByteArray homeName = QFile::encodeName(home);
+    const auto enter = [&]() -> QByteArray {
+        if (::unshare(CLONE_NEWNS) != 0
+            || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return "no mount namespace of its own";
+        if (::mount(passwdName.constData(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0
+            || ::mount(groupName.constData(), "/etc/group", nullptr, MS_BIND, nullptr) != 0)
+            return "the account lists could not be put in place";
+        const gid_t group = kid;
+        if (::setgroups(1, &group) != 0 || ::setgid(kid) != 0 || ::setuid(kid) != 0)
+            return "cannot become kid";
+        ::umask(002);
+        ::setenv("HOME", homeName.constData(), 1);
+        ::unsetenv("XDG_DATA_HOME");
+        return {};
+    };
+    const ChildOutcome outcome = runInChild(
+            [] {
+                ScriptedPlatform platform;
+                platform.recordDir = systemRecordDirectory();
+                const QString dir = GetSystemDir(platform);
+                settleRecordPair(scoreFilePath(dir), nameFilePath(dir));
+                Creafiletxt(scoreFilePath(dir));
+                Creafiletxt(nameFilePath(dir));
+                Leggifiletxt(scoreFilePath(dir));
+                writeRecordPairIfBeaten(scoreFilePath(dir), "8", nameFilePath(dir), "Kid");
+            },
+            false, enter);
+
+    QVERIFY2(outcome.number == number,
+             qPrintable(QString::number(outcome.number) + u' ' + outcome.detail));
+    const QString records = home + QStringLiteral("/.local/share/contarella");
+    if (number == 0) {
+        QCOMPARE(bytesOf(records + QStringLiteral("/tavrec2.txt")), QByteArray("8\r\n"));
+        QCOMPARE(bytesOf(records + QStringLiteral("/ntavrec2.txt")), QByteArray("Kid\r\n"));
+        return;
+    }
+    QCOMPARE(outcome.detail, home + QStringLiteral(": Writable by other users"));
+    QCOMPARE(entriesOf(records), QStringList());
 }
 
 // A folder that holds something, under the name of the score's kept old file: the start shows
