@@ -18,13 +18,13 @@ quint32 headerField(const QByteArray &bytes, int index)
 
 } // namespace
 
-QString keptPictureName(const QString &name, QSize size, int ratio)
+QString keptPictureName(const QString &name, QSize size, qreal ratio)
 {
     return QStringLiteral("%1_%2x%3_x%4.pix")
             .arg(name)
             .arg(size.width())
             .arg(size.height())
-            .arg(ratio);
+            .arg(QString::number(ratio));
 }
 
 QByteArray keptPictureBytes(const QImage &image)
@@ -63,9 +63,7 @@ QImage keptPictureImage(const QByteArray &bytes, QSize pixels)
 
 QPixmap keptPicture(const QString &name, QSize size, qreal ratio)
 {
-    if (ratio != 1.0 && ratio != 2.0)
-        return {};
-    const QResource kept(QStringLiteral(":/kept/") + keptPictureName(name, size, int(ratio)));
+    const QResource kept(QStringLiteral(":/kept/") + keptPictureName(name, size, ratio));
     if (!kept.isValid())
         return {};
     QImage image = keptPictureImage(kept.uncompressedData(), size * ratio);

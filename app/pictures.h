@@ -19,8 +19,8 @@ QPixmap drawnPicture(const QString &name, QSize size, qreal ratio);
 
 // The kept form: a 16-byte header ("CPIX", then width, height and bytes per line as unsigned
 // 32-bit little-endian numbers) and the rows of a premultiplied ARGB32 image as they lie in
-// memory. Its file name tells the picture, the logical size and the whole ratio.
-QString keptPictureName(const QString &name, QSize size, int ratio);
+// memory. Its file name tells the picture, the logical size and the ratio ("1", "1.5").
+QString keptPictureName(const QString &name, QSize size, qreal ratio);
 QByteArray keptPictureBytes(const QImage &image);
 // The image those bytes hold if it is of that size in pixels, otherwise a null image.
 QImage keptPictureImage(const QByteArray &bytes, QSize pixels);

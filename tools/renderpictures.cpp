@@ -15,6 +15,7 @@
 #include <QSaveFile>
 #include <QSvgRenderer>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -44,10 +45,15 @@ int main(int argc, char *argv[])
         bool ok[3] = {};
         const int width = parts.value(1).toInt(&ok[0]);
         const int height = parts.value(2).toInt(&ok[1]);
-        const int ratio = parts.value(3).toInt(&ok[2]);
+        const double ratio = parts.value(3).toDouble(&ok[2]);
+        // A picture is whole device pixels: 32 x 1.25 is, 33 x 1.25 is not.
+        const auto whole = [ratio](int length) {
+            return std::floor(length * ratio) == length * ratio;
+        };
         if (parts.size() != 4 || !ok[0] || !ok[1] || !ok[2] || width <= 0 || height <= 0
-            || ratio <= 0)
-            return fail(QStringLiteral("'%1' is not NAME:WIDTH:HEIGHT:RATIO").arg(request));
+            || !(ratio > 0) || !whole(width) || !whole(height))
+            return fail(QStringLiteral("'%1' is not NAME:WIDTH:HEIGHT:RATIO of whole pixels")
+                                .arg(request));
         const QString &name = parts[0];
         const QString source = sources.filePath(name + QStringLiteral(".svg"));
         QSvgRenderer renderer(source);
