@@ -1,7 +1,8 @@
 # Set-up, build and tests of Contarella on Debian 12; the build tree is build/.
 #   make run     install what is missing, build the game alone, start it
-#   make check   install what is missing, build everything with GCC and with clang, run every
-#                test (the unit and window tests in both builds), fail on any compiler warning
+#   make check   install what is missing, build everything with GCC, with clang and for Windows,
+#                run every test (the unit and window tests in both Linux builds, the Windows
+#                program's under Wine), fail on any compiler warning
 #   make bench   install what is missing, build, run the benchmarks
 #   make windows install what is missing, build the Windows program, its zip and its installer
 #                into build-win/ (the first time also Qt for Windows, kept in ~/.cache/contarella)
@@ -40,7 +41,7 @@ run: deps-run
 	exec ./$(BUILD_DIR)/contarella
 
 check: deps
-	bash tools/check.sh $(BUILD_DIR) $(CLANG_BUILD_DIR) $(JOBS)
+	bash tools/check.sh $(BUILD_DIR) $(CLANG_BUILD_DIR) $(WIN_BUILD_DIR) $(JOBS)
 
 bench: deps
 	$(MAKE) --no-print-directory build

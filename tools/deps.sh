@@ -18,7 +18,7 @@ declare -A groups=(
     # The Windows program: Qt for Windows built from Debian's source (fetched with apt), the
     # cross compiler, the zip and the installer, and Wine to run them.
     [windows]="g++-mingw-w64-x86-64-posix ninja-build dpkg-dev xz-utils debian-archive-keyring
-               nsis zip unzip wine wine64 xvfb xauth openbox xdotool imagemagick"
+               nsis zip unzip wine wine64 xvfb xauth openbox xdotool imagemagick tesseract-ocr"
 )
 
 wanted=("$@")

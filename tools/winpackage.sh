@@ -85,4 +85,6 @@ rm -f "$zip"
 makensis -V2 -NOCD -DVERSION="$version" -DSTAGE="$stage" -DFILES="$stage.files.nsh" \
     -DOUTFILE="$setup" "$here/packaging/windows/contarella.nsi" >&2 ||
     fail "makensis could not make $setup"
+# A program, as Wine's binfmt handler and the tests see it.
+chmod 755 "$setup"
 echo "winpackage.sh: made $zip and $setup" >&2
