@@ -17,6 +17,7 @@ void Canvas::setBackgroundColor(const QColor &color)
     m_background = color;
     m_drawn.clear();
     m_covered = QRegion();
+    m_following = {};
     update();
 }
 
@@ -27,6 +28,19 @@ QSize Canvas::deviceSize() const
 }
 
 void Canvas::fill(const QList<Fill> &fills)
+{
+    m_following = {};
+    addFills(fills);
+}
+
+void Canvas::fillFollowingSize(Layout layout)
+{
+    m_following = std::move(layout);
+    m_followedArea = deviceSize();
+    addFills(m_following(m_followedArea));
+}
+
+void Canvas::addFills(const QList<Fill> &fills)
 {
     const QRect area(QPoint(0, 0), deviceSize());
     QList<Fill> added;
@@ -72,16 +86,21 @@ void Canvas::paintEvent(QPaintEvent *event)
     paintDrawing(painter, toDevice(event->rect()));
 }
 
-// A smaller window loses what falls outside it, as a window-sized image would.
+// A smaller window loses what falls outside it, as a window-sized image would; what follows the
+// area's size is laid out again for the new one.
 void Canvas::resizeEvent(QResizeEvent *)
 {
     const QRect area(QPoint(0, 0), deviceSize());
-    if (m_covered.boundingRect().isEmpty() || area.contains(m_covered.boundingRect()))
-        return;
-    for (Fill &fill : m_drawn)
-        fill.rect &= area;
-    m_drawn.removeIf([](const Fill &fill) { return fill.rect.isEmpty(); });
-    m_covered &= area;
+    if (!m_covered.boundingRect().isEmpty() && !area.contains(m_covered.boundingRect())) {
+        for (Fill &fill : m_drawn)
+            fill.rect &= area;
+        m_drawn.removeIf([](const Fill &fill) { return fill.rect.isEmpty(); });
+        m_covered &= area;
+    }
+    if (m_following && area.size() != m_followedArea) {
+        m_followedArea = area.size();
+        addFills(m_following(m_followedArea));
+    }
 }
 
 // Each pixel of the area once: the background where nothing was drawn, then the fills in order.

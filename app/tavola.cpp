@@ -49,7 +49,9 @@ Tavola::Tavola(Platform &platform, QWidget *parent) : QMainWindow(parent), m_pla
 
     const auto px = [this](int twips) { return qRound(twips * logicalDpiX() / 1440.0); };
     setGeometry(px(2040), px(1320), px(11880), px(8310));
-    m_home = geometry().topLeft();
+    // Where the window system cannot be told that the window stays put (or would give up
+    // maximizing for it), a window moved in its normal state goes back to its place.
+    new WindowAnchor(this);
 
     m_warmUp = new WarmUp(
             this, *this, [this] { ensureBuilt(); }, guard);
@@ -178,21 +180,6 @@ void Tavola::changeEvent(QEvent *event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
         guarded([this] { resized(); });
-}
-
-// Where the window system cannot be told that the window stays put (or would give up
-// maximizing for it), a window moved in its normal state goes back to its place.
-void Tavola::moveEvent(QMoveEvent *event)
-{
-    QMainWindow::moveEvent(event);
-    if (m_returnPosted || !isVisible() || windowState() != Qt::WindowNoState)
-        return;
-    m_returnPosted = true;
-    QTimer::singleShot(0, this, [this] {
-        m_returnPosted = false;
-        if (isVisible() && windowState() == Qt::WindowNoState && geometry().topLeft() != m_home)
-            setGeometry(QRect(m_home, geometry().size()));
-    });
 }
 
 void Tavola::resizeEvent(QResizeEvent *event)
@@ -392,17 +379,24 @@ void Tavola::paintBands()
     // The bands follow the window's size at this moment, even if its layout has not caught up.
     if (layout())
         layout()->activate();
-    const QSize area = m_canvas->deviceSize();
-    const double twipsPerPixel = 1440.0 / logicalDpiX();
-    // The window's outer width in twips, used as a right edge in pixels: far past the edge, so
-    // every band spans the whole width.
-    const int rightEdge = qRound(frameGeometry().width() * twipsPerPixel);
-    QList<Canvas::Fill> bands;
-    bands.reserve(bandCount);
+    // Laid out again at every later size too: the window may get its final size only after the
+    // first question (maximized late by the window manager), or be made larger.
+    QList<QColor> colors;
+    colors.reserve(bandCount);
     for (int band = 0; band < bandCount; ++band)
-        bands.append({bandRect(band, area.height(), qMax(rightEdge, area.width())),
-                      bandColor(m_state.bandShade(), band)});
-    m_canvas->fill(bands);
+        colors.append(bandColor(m_state.bandShade(), band));
+    m_canvas->fillFollowingSize([this, colors](const QSize &area) {
+        const double twipsPerPixel = 1440.0 / logicalDpiX();
+        // The window's outer width in twips, used as a right edge in pixels: far past the edge,
+        // so every band spans the whole width.
+        const int rightEdge = qRound(frameGeometry().width() * twipsPerPixel);
+        QList<Canvas::Fill> bands;
+        bands.reserve(bandCount);
+        for (int band = 0; band < bandCount; ++band)
+            bands.append({bandRect(band, area.height(), qMax(rightEdge, area.width())),
+                          colors[band]});
+        return bands;
+    });
 }
 
 int Tavola::answerKeyPress(int keyAscii)

@@ -43,7 +43,6 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -100,9 +99,6 @@ private:
 
     Platform &m_platform;
     GameState m_state;
-    // The window's place in its normal state, which it keeps.
-    QPoint m_home;
-    bool m_returnPosted = false;
     bool m_gameEnding = false;
     bool m_ended = false;
     // The record line is told with the first question of each game.

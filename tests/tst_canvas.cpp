@@ -24,9 +24,13 @@ private slots:
     void resizeKeepsPixels_data();
     void resizeKeepsPixels();
     void backgroundClears();
+    void followingDrawingFollowsSize_data();
+    void followingDrawingFollowsSize();
     void bandsComeBack_data();
     void bandsComeBack();
     void wrongAnswerBlackOnScreen();
+    void bandsFollowTheWindow_data();
+    void bandsFollowTheWindow();
     void childrenOverNewDrawing_data();
     void childrenOverNewDrawing();
 };
@@ -241,6 +245,61 @@ void CanvasTest::backgroundClears()
     QCOMPARE(lone.at(lone.canvas.deviceSize().width() - 1, 0), QColor(Qt::black));
 }
 
+void CanvasTest::followingDrawingFollowsSize_data()
+{
+    QTest::addColumn<QList<QSize>>("sizes");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("grown") << QList<QSize>{{300, 150}} << "";
+    QTest::newRow("shrunk") << QList<QSize>{{120, 60}} << "";
+    QTest::newRow("shrunk, then grown") << QList<QSize>{{120, 60}, {300, 150}} << "";
+    QTest::newRow("widened only") << QList<QSize>{{320, 100}} << "";
+    QTest::newRow("grown after the background was set") << QList<QSize>{{300, 150}} << "black";
+    QTest::newRow("grown after a plain fill") << QList<QSize>{{300, 150}} << "fill";
+}
+
+// Drawing laid out for the area's size covers the whole area at every later size, until the
+// background colour is set or something else is drawn; then the pixels stay where they are.
+void CanvasTest::followingDrawingFollowsSize()
+{
+    QFETCH(QList<QSize>, sizes);
+    QFETCH(QString, after);
+    LoneCanvas lone;
+    QVERIFY(shown(&lone.canvas));
+    const QSize drawnOn = lone.canvas.deviceSize();
+    // Two halves, top red and bottom green, at whatever size.
+    const auto halves = [](const QSize &area) {
+        return QList<Canvas::Fill>{{QRect(0, 0, area.width() * 15, area.height() / 2), red},
+                                   {QRect(0, area.height() / 2, area.width() * 15,
+                                          area.height() - area.height() / 2),
+                                    green}};
+    };
+    lone.canvas.fillFollowingSize(halves);
+    if (after == QLatin1String("black"))
+        lone.canvas.setBackgroundColor(Qt::black);
+    else if (after == QLatin1String("fill"))
+        lone.canvas.fill({{QRect(0, 0, 10, 10), blue}});
+    for (const QSize size : sizes)
+        lone.canvas.resize(size);
+    const QSize area = lone.canvas.deviceSize();
+    QImage expected(area, QImage::Format_RGB32);
+    if (after == QLatin1String("black")) {
+        expected.fill(Qt::black);
+    } else if (after == QLatin1String("fill")) {
+        expected.fill(QColor(10, 20, 30));
+        QPainter painter(&expected);
+        // As drawn: what lay outside the area then is not there.
+        for (const Canvas::Fill &fill : halves(drawnOn))
+            painter.fillRect(fill.rect & QRect(QPoint(0, 0), drawnOn), fill.color);
+        painter.fillRect(QRect(0, 0, 10, 10), blue);
+    } else {
+        QPainter painter(&expected);
+        for (const Canvas::Fill &fill : halves(area))
+            painter.fillRect(fill.rect, fill.color);
+    }
+    QCOMPARE(lone.canvas.renderDrawing(), expected);
+    QTRY_COMPARE(onScreen(&lone.canvas), expected);
+}
+
 void CanvasTest::bandsComeBack_data()
 {
     QTest::addColumn<QString>("interruption");
@@ -318,6 +377,64 @@ void CanvasTest::wrongAnswerBlackOnScreen()
         QCOMPARE(QColor(black.pixel(x, y)), QColor(Qt::black));
     game.next(2, 5);
     QTRY_COMPARE(QColor(onScreen(canvas).pixel(x, edge)), QColor(20, 20, 0));
+}
+
+void CanvasTest::bandsFollowTheWindow_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("first question, window enlarged") << "" << QSize(1100, 760);
+    QTest::newRow("first question, window made smaller") << "" << QSize(700, 450);
+    QTest::newRow("after a wrong answer and the next question") << "wrong" << QSize(1100, 760);
+    QTest::newRow("after a right answer") << "right" << QSize(1100, 760);
+}
+
+// Whatever size the window takes after a question, its client area shows that question's
+// bands from the top edge to the bottom edge and across its whole width: never the default
+// grey, nor the black of a wrong answer before. Only a verdict's black stays black.
+void CanvasTest::bandsFollowTheWindow()
+{
+    QFETCH(QString, before);
+    QFETCH(QSize, size);
+    GameWindow game;
+    QVERIFY(game.start(QStringLiteral("Anna"), 6, 4));
+    Canvas *canvas = game.window->canvas();
+    QVERIFY(shown(canvas));
+    int shade = 6;
+    if (before == QLatin1String("wrong")) {
+        game.answer(QStringLiteral("9"));
+        game.next(11, 3);
+        shade = 11;
+        QTRY_COMPARE(game.label("lblNum2"), QStringLiteral("3"));
+    } else if (before == QLatin1String("right")) {
+        game.answer(QStringLiteral("8"));
+    }
+    game.window->showNormal();
+    game.window->resize(size);
+    QTRY_COMPARE(game.window->size(), size);
+    QApplication::processEvents();
+    const QImage drawing = canvas->renderDrawing();
+    QCOMPARE(drawing.size(), canvas->deviceSize());
+    const int height = drawing.height();
+    for (const int x : {0, drawing.width() / 2, drawing.width() - 1}) {
+        for (int band = 0; band < bandCount; ++band) {
+            const QRect rect = bandRect(band, height, drawing.width());
+            if (rect.isEmpty())
+                continue;
+            for (const int y : {rect.top(), rect.bottom()}) {
+                QVERIFY2(QColor(drawing.pixel(x, y)) == bandColor(qint16(shade), band),
+                         qPrintable(QStringLiteral("band %1 at %2,%3 of %4x%5")
+                                            .arg(band)
+                                            .arg(x)
+                                            .arg(y)
+                                            .arg(drawing.width())
+                                            .arg(height)));
+            }
+        }
+    }
+    const int edge = fractional(canvas) ? 1 : 0;
+    QTRY_COMPARE(QColor(onScreen(canvas).pixel(drawing.width() - 1 - edge, height - 1 - edge)),
+                 QColor(bandColor(qint16(shade), bandCount - 1)));
 }
 
 void CanvasTest::childrenOverNewDrawing_data()
