@@ -8,9 +8,10 @@ declare -A groups=(
     [build]="cmake g++ make pkg-config qt6-base-dev qt6-svg-dev libcanberra-dev libxcb1-dev
            libbenchmark-dev"
     [run]="libcanberra0 libcanberra-pulse fonts-liberation2 libqt6svg6"
-    [test]="xvfb xauth openbox xfwm4 xdotool x11-utils imagemagick pulseaudio pulseaudio-utils dbus
-            dbus-x11 at-spi2-core python3 python3-pyatspi sox desktop-file-utils appstream
-            dpkg-dev file binutils g++-mingw-w64-x86-64-posix wine wine64 mmdebstrap mount
+    [test]="xvfb xauth openbox xfwm4 kwin-x11 breeze fluxbox metacity marco
+            mate-settings-daemon-common mutter icewm xdotool x11-utils imagemagick pulseaudio
+            pulseaudio-utils dbus dbus-x11 at-spi2-core python3 python3-pyatspi sox
+            desktop-file-utils appstream dpkg-dev file binutils g++-mingw-w64-x86-64-posix wine wine64 mmdebstrap mount
             build-essential debhelper lintian autopkgtest
             clang strace
             orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng python3-speechd
