@@ -1,7 +1,5 @@
 #include "app/gamelabel.h"
 
-#include "app/keptlooks.h"
-
 #include <QLayout>
 #include <QPainter>
 #include <QTextLayout>
@@ -400,7 +398,7 @@ void GameLabel::paintEvent(QPaintEvent *event)
 {
     // QLabel breaks lines between words only; a long name may have none, so a wrapped label
     // always draws its lines itself.
-    if (KeptLooks::kept(KeptLooks::LabelLayouts) && paintsTextItself()) {
+    if (paintsTextItself()) {
         QPainter painter(this);
         layOutPieces(painter.font(), painter.device()->logicalDpiY());
         painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));

@@ -3,7 +3,6 @@
 #include "app/answerbox.h"
 #include "app/canvas.h"
 #include "app/gamelabel.h"
-#include "app/keptlooks.h"
 #include "app/tavolacontrols.h"
 #include "app/texts.h"
 
@@ -74,8 +73,7 @@ void WarmUp::step()
         m_window->winId();
         break;
     case 2:
-        if (KeptLooks::kept(KeptLooks::WarmUp))
-            paintAhead();
+        paintAhead();
         [[fallthrough]];
     default:
         m_running = false;

@@ -1,9 +1,8 @@
 """Measures Contarella's figures beside their floors, all in one run, and prints the table.
 
 bench/run.sh calls it inside a session bus and a temporary HOME, with the build directory and a
-work directory as its arguments. Four programs are measured: the game, the game with nothing of
-its drawing kept between frames (contarella_unkept), the floor that shows the same controls the
-plain Qt way (controls_floor) and the bare floor (floor_window). It starts the X servers itself:
+work directory as its arguments. Three programs are measured: the game, the floor that shows the
+same controls the plain Qt way (controls_floor) and the bare floor (floor_window). It starts the X servers itself:
 for each screen size one Xvfb with openbox per program, so that all wait side by side and their
 rounds can go round them. Everything a player waits for is measured from the X server's side: an
 XTEST key press, then the server's pixels polled until they show the result. Standard library
@@ -611,7 +610,7 @@ class Table:
     """Rows of the figures; a bound is a ratio of the game to one of the others, or a limit of
     the game's own value."""
 
-    KEYS = ("game", "unkept", "controls", "bare")
+    KEYS = ("game", "controls", "bare")
 
     def __init__(self):
         self.rows = []
@@ -628,18 +627,17 @@ class Table:
         passed = all(test(shown["game"], medians) for _, test in bounds)
         self.rows.append((figure, *(fmt.format(shown[k]) if shown[k] is not None else "-"
                                     for k in self.KEYS),
-                          *(spread_text(ratios.get(k, [])) for k in ("controls", "unkept",
-                                                                     "bare")),
+                          *(spread_text(ratios.get(k, [])) for k in ("controls", "bare")),
                           "; ".join(text for text, _ in bounds),
                           "PASS" if passed else "MISS"))
 
     def failed(self, figure, error):
         self.errors.append(f"{figure}: {error}")
-        self.rows.append((figure, *("-" for _ in range(8)), "ERROR"))
+        self.rows.append((figure, *("-" for _ in range(6)), "ERROR"))
 
     def print(self):
-        header = ("figure", "game", "unkept", "controls floor", "bare floor",
-                  "game/controls", "game/unkept", "game/bare", "bound", "result")
+        header = ("figure", "game", "controls floor", "bare floor", "game/controls", "game/bare",
+                  "bound", "result")
         widths = [max(len(str(r[i])) for r in [header, *self.rows]) for i in range(len(header))]
         print()
         for line in [header, tuple("-" * w for w in widths), *self.rows]:
@@ -668,9 +666,6 @@ def main():
     build = Path(sys.argv[1])
     programs = [
         Program("game", build / "contarella", GAME),
-        # BENCH_UNKEPT (see bench/unkept.cpp) reaches this one only.
-        Program("unkept", build / "contarella_unkept", GAME,
-                {"BENCH_UNKEPT": os.environ.get("BENCH_UNKEPT", "all")}),
         Program("controls", build / "bench" / "controls_floor", FLOOR),
         Program("bare", build / "bench" / "floor_window", FLOOR),
     ]

@@ -24,7 +24,7 @@ fi
 if grep -q '^CMAKE_BUILD_TYPE:STRING=Debug$' "$build/CMakeCache.txt"; then
     echo "run.sh: warning: $build is a Debug build; the figures will be too high"
 fi
-cmake --build "$build" -j"$(nproc)" --target contarella contarella_unkept controls_floor floor_window >/dev/null
+cmake --build "$build" -j"$(nproc)" --target contarella controls_floor floor_window >/dev/null
 
 missing=()
 for tool in Xvfb openbox xdotool dbus-run-session pulseaudio pactl; do
