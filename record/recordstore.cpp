@@ -21,9 +21,9 @@ constexpr char16_t scoreFileName[] = u"tavrec2.txt";
 constexpr char16_t nameFileName[] = u"ntavrec2.txt";
 
 // The system's 8-bit code page, as every text that goes to a file.
-QByteArray lineOf(const QString &testo)
+QByteArray lineOf(const QString &text)
 {
-    return testo.toLocal8Bit() + "\r\n";
+    return text.toLocal8Bit() + "\r\n";
 }
 
 QString textOf(const QByteArray &bytes)
@@ -116,12 +116,6 @@ QString Leggifiletxt(const QString &nomefile)
 void Scrivifiletxt(const QString &nomefile, const QString &testo)
 {
     RecordFile::replaceWhole({{nomefile, lineOf(testo)}});
-}
-
-void writeRecordPair(const QString &scoreFile, const QString &score, const QString &nameFile,
-                     const QString &name)
-{
-    RecordFile::replaceWhole({{scoreFile, lineOf(score)}, {nameFile, lineOf(name)}});
 }
 
 bool writeRecordPairIfBeaten(const QString &scoreFile, const QString &score,

@@ -25,14 +25,11 @@ QString Leggifiletxt(const QString &nomefile);
 // one is safely on disk.
 void Scrivifiletxt(const QString &nomefile, const QString &testo);
 
-// Scrivifiletxt for the score file and the name file as one: whatever fails or stops the
-// program, the pair on disk is the old one or the new one, each file whole, once
-// settleRecordPair has seen it.
-void writeRecordPair(const QString &scoreFile, const QString &score, const QString &nameFile,
-                     const QString &name);
-// writeRecordPair for a new record: written only when score still beats the record that the
-// score file holds under the write's lock, which another game may have raised since start-up.
-// True when it was written.
+// Scrivifiletxt for the score file and the name file as one, for a new record: written only when
+// score still beats the record that the score file holds under the write's lock, which another
+// game may have raised since start-up. Whatever fails or stops the program, the pair on disk is
+// the old one or the new one, each file whole, once settleRecordPair has seen it. True when it
+// was written.
 bool writeRecordPairIfBeaten(const QString &scoreFile, const QString &score,
                              const QString &nameFile, const QString &name);
 // Puts the pair back together when a program was stopped in the middle of writing it; start-up

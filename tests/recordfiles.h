@@ -2,6 +2,8 @@
 
 // Reading and planting record files byte for byte.
 
+#include "platform/recordfile.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -40,6 +42,15 @@ inline QStringList entriesOf(const QString &dir)
 {
     return QDir(dir).entryList(
             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The pair as the game end writes it, the same bytes through the same replacement, but whatever
+// the score file holds: for writers that must write every time.
+inline void writeRecordPair(const QString &scoreFile, const QString &score,
+                            const QString &nameFile, const QString &name)
+{
+    RecordFile::replaceWhole({{scoreFile, score.toLocal8Bit() + "\r\n"},
+                              {nameFile, name.toLocal8Bit() + "\r\n"}});
 }
 
 } // namespace RecordFiles

@@ -1,4 +1,5 @@
-// Rewrites the record pair in the directory given as its argument through the game's own store.
+// Rewrites the record pair in the directory given as its argument as the game does, through its own
+// store and record files.
 //
 //   recordwriter RECORDDIR               alternates two records over and over until it is
 //                                        killed; says "ready" once the first pair is written
@@ -21,6 +22,8 @@
 #include "record/recordstore.h"
 #include "rules/runtimeerror.h"
 
+#include "recordfiles.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -34,7 +37,7 @@ QString recordDirOf(const char *argument)
 
 void writePair(const QString &dir, const QString &score, const QString &name)
 {
-    writeRecordPair(scoreFilePath(dir), score, nameFilePath(dir), name);
+    RecordFiles::writeRecordPair(scoreFilePath(dir), score, nameFilePath(dir), name);
 }
 
 } // namespace
