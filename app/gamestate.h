@@ -7,9 +7,10 @@
 class Platform;
 
 // The window's game variables and the rules that change them, apart from any control: a question
-// drawn, an answer judged, the countdown's tick. Each change is told by a signal; the window
-// shows it. The variables outlive an unload of the window (a new game); the load sets again the
-// ones it sets.
+// drawn, an answer judged, the countdown's tick. Each rule tells what it changed by a signal, for
+// whatever follows the game (the clock's display, what a screen reader is told); the window's
+// handlers call the rules and then show the rest in the order the player meets it. The variables
+// outlive an unload of the window (a new game); the load sets again the ones it sets.
 class GameState : public QObject
 {
     Q_OBJECT

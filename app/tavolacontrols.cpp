@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QToolButton>
 
+#include <span>
+
 namespace {
 
 QString text(const char16_t *s)
@@ -99,6 +101,94 @@ struct Control
     // What a screen reader says of the control, beside its text.
     const char16_t *description = nullptr;
 };
+
+// The window's controls as designed, in the design's order, which is the order of Tab too.
+std::span<const Control> designControls()
+{
+    using C = TavolaControls;
+    const QColor yellow(255, 255, 0);
+    const QColor blue(0, 0, 255);
+    const QColor red(255, 0, 0);
+    const QColor cyan(0, 255, 255);
+    const QColor green(0, 192, 0);
+    // One row a control, as its properties read.
+    // clang-format off
+    static const Control controls[] = {
+        {.label = &C::lblNum1, .name = "lblNum1", .left = 840, .face = Face::Arial, .points = 48,
+         .bold = true, .foreground = blue, .background = yellow, .border = true, .centred = true,
+         .autoSize = true, .description = Texts::firstFactorDescription},
+        {.label = &C::Label2, .name = "Label2", .left = 2400, .width = 615, .height = 975,
+         .text = Texts::times, .face = Face::Arial, .points = 48, .foreground = yellow,
+         .centred = true},
+        {.label = &C::lblNum2, .name = "lblNum2", .left = 4155, .face = Face::Arial, .points = 48,
+         .bold = true, .foreground = blue, .background = yellow, .border = true, .centred = true,
+         .autoSize = true, .description = Texts::secondFactorDescription},
+        {.label = &C::Label4, .name = "Label4", .left = 5880, .width = 615, .height = 975,
+         .text = Texts::equals, .face = Face::Arial, .points = 48, .bold = true,
+         .foreground = yellow, .centred = true},
+        {.box = &C::txtAnswer, .name = "txtAnswer", .left = 8160, .width = 2775, .height = 1200,
+         .face = Face::Arial, .points = 48, .bold = true, .foreground = blue,
+         .background = QColor(255, 255, 128), .toolTip = Texts::answerTip,
+         .description = Texts::answerDescription},
+        {.label = &C::Label11, .name = "Label11", .top = 1320, .text = Texts::timeLeft,
+         .points = 9.75, .foreground = yellow, .autoSize = true},
+        {.picture = &C::Image1, .name = "Image1", .left = 480, .top = 1680, .width = 480,
+         .height = 480, .image = "stopwatch", .toolTip = Texts::stopwatchTip},
+        {.label = &C::lblMessage, .name = "lblMessage", .left = 1680, .top = 2040, .width = 6615,
+         .height = 615, .points = 24, .bold = true, .italic = true, .foreground = red,
+         .centred = true, .growing = true, .iconPointer = true,
+         .description = Texts::verdictDescription},
+        {.label = &C::lblconto, .name = "lblconto", .top = 2280, .width = 1575, .height = 495,
+         .text = Texts::clockDesign, .face = Face::ArialBlack, .points = 12, .bold = true,
+         .foreground = yellow, .border = true, .description = Texts::clockDescription},
+        {.label = &C::Label6, .name = "Label6", .left = 240, .top = 3360,
+         .text = Texts::rightAnswers, .points = 18, .foreground = green, .border = true,
+         .centred = true, .autoSize = true},
+        {.label = &C::Label1, .name = "Label1", .left = 3840, .top = 3360,
+         .text = Texts::wrongAnswers, .points = 18, .foreground = red, .border = true,
+         .autoSize = true},
+        {.label = &C::Label3, .name = "Label3", .left = 7440, .top = 3360,
+         .text = Texts::totalAnswers, .points = 18, .foreground = blue, .border = true,
+         .autoSize = true},
+        {.label = &C::lblScore, .name = "lblScore", .left = 1080, .top = 4080, .text = Texts::zero,
+         .face = Face::Times, .points = 36, .bold = true, .border = true, .centred = true,
+         .autoSize = true, .toolTip = Texts::scoreTip, .description = Texts::rightCountDescription},
+        {.label = &C::lblScore1, .name = "lblScore1", .left = 4830, .top = 4080,
+         .text = Texts::zero, .face = Face::Times, .points = 36, .bold = true, .foreground = red,
+         .border = true, .centred = true, .autoSize = true,
+         .description = Texts::wrongCountDescription},
+        {.label = &C::lblScore2, .name = "lblScore2", .left = 8310, .top = 4080,
+         .text = Texts::zero, .face = Face::Times, .points = 36, .bold = true, .foreground = blue,
+         .border = true, .centred = true, .autoSize = true,
+         .description = Texts::totalCountDescription},
+        {.button = &C::cmdNext, .name = "cmdNext", .left = 4200, .top = 5280, .width = 1815,
+         .height = 1095, .text = Texts::nextCaption, .bold = true,
+         .background = QColor(0, 192, 192), .iconPointer = true, .image = "next_smile",
+         .toolTip = Texts::nextTip, .description = Texts::nextDescription},
+        {.button = &C::cmdExit, .name = "cmdExit", .left = 7680, .top = 5280, .width = 2055,
+         .height = 1095, .text = Texts::exitCaption, .bold = true,
+         .background = QColor(192, 0, 192), .image = "exit_noentry", .toolTip = Texts::exitTip,
+         .description = Texts::exitDescription},
+        {.label = &C::Label14, .name = "Label14", .left = 600, .top = 5520,
+         .text = Texts::challenger, .points = 13.5, .foreground = cyan, .border = true,
+         .centred = true, .autoSize = true},
+        {.label = &C::lblnome1, .name = "lblnome1", .left = 240, .top = 6480, .points = 13.5,
+         .bold = true, .foreground = cyan, .border = true, .autoSize = true,
+         .description = Texts::playerDescription},
+        {.label = &C::Label12, .name = "Label12", .left = 120, .top = 7560, .width = 2775,
+         .height = 615, .text = Texts::recordIs, .points = 24, .foreground = yellow},
+        {.label = &C::lblnome, .name = "lblnome", .left = 3120, .top = 7560,
+         .text = Texts::recordNameDesign, .points = 24, .bold = true, .foreground = yellow,
+         .autoSize = true, .description = Texts::recordNameDescription},
+        {.label = &C::Label13, .name = "Label13", .left = 8160, .top = 7560,
+         .text = Texts::withPoints, .points = 24, .foreground = yellow, .autoSize = true},
+        {.label = &C::lblpunti, .name = "lblpunti", .left = 10560, .top = 7560,
+         .text = Texts::zero, .points = 24, .foreground = yellow, .autoSize = true,
+         .description = Texts::recordPointsDescription},
+    };
+    // clang-format on
+    return controls;
+}
 
 // The window's measures: twips to its pixels, and its pictures at its pixel ratio.
 struct Scale
@@ -215,93 +305,9 @@ void TavolaControls::buildControls(QMainWindow *window)
     m_canvas->setObjectName(QStringLiteral("canvas"));
     window->setCentralWidget(m_canvas);
 
-    const QColor yellow(255, 255, 0);
-    const QColor blue(0, 0, 255);
-    const QColor red(255, 0, 0);
-    const QColor cyan(0, 255, 255);
-    const QColor green(0, 192, 0);
-    using C = TavolaControls;
-    // In the design's order, which is the order of Tab too.
-    // One row a control, as its properties read.
-    // clang-format off
-    const Control controls[] = {
-        {.label = &C::lblNum1, .name = "lblNum1", .left = 840, .face = Face::Arial, .points = 48,
-         .bold = true, .foreground = blue, .background = yellow, .border = true, .centred = true,
-         .autoSize = true, .description = Texts::firstFactorDescription},
-        {.label = &C::Label2, .name = "Label2", .left = 2400, .width = 615, .height = 975,
-         .text = Texts::times, .face = Face::Arial, .points = 48, .foreground = yellow,
-         .centred = true},
-        {.label = &C::lblNum2, .name = "lblNum2", .left = 4155, .face = Face::Arial, .points = 48,
-         .bold = true, .foreground = blue, .background = yellow, .border = true, .centred = true,
-         .autoSize = true, .description = Texts::secondFactorDescription},
-        {.label = &C::Label4, .name = "Label4", .left = 5880, .width = 615, .height = 975,
-         .text = Texts::equals, .face = Face::Arial, .points = 48, .bold = true,
-         .foreground = yellow, .centred = true},
-        {.box = &C::txtAnswer, .name = "txtAnswer", .left = 8160, .width = 2775, .height = 1200,
-         .face = Face::Arial, .points = 48, .bold = true, .foreground = blue,
-         .background = QColor(255, 255, 128), .toolTip = Texts::answerTip,
-         .description = Texts::answerDescription},
-        {.label = &C::Label11, .name = "Label11", .top = 1320, .text = Texts::timeLeft,
-         .points = 9.75, .foreground = yellow, .autoSize = true},
-        {.picture = &C::Image1, .name = "Image1", .left = 480, .top = 1680, .width = 480,
-         .height = 480, .image = "stopwatch", .toolTip = Texts::stopwatchTip},
-        {.label = &C::lblMessage, .name = "lblMessage", .left = 1680, .top = 2040, .width = 6615,
-         .height = 615, .points = 24, .bold = true, .italic = true, .foreground = red,
-         .centred = true, .growing = true, .iconPointer = true,
-         .description = Texts::verdictDescription},
-        {.label = &C::lblconto, .name = "lblconto", .top = 2280, .width = 1575, .height = 495,
-         .text = Texts::clockDesign, .face = Face::ArialBlack, .points = 12, .bold = true,
-         .foreground = yellow, .border = true, .description = Texts::clockDescription},
-        {.label = &C::Label6, .name = "Label6", .left = 240, .top = 3360,
-         .text = Texts::rightAnswers, .points = 18, .foreground = green, .border = true,
-         .centred = true, .autoSize = true},
-        {.label = &C::Label1, .name = "Label1", .left = 3840, .top = 3360,
-         .text = Texts::wrongAnswers, .points = 18, .foreground = red, .border = true,
-         .autoSize = true},
-        {.label = &C::Label3, .name = "Label3", .left = 7440, .top = 3360,
-         .text = Texts::totalAnswers, .points = 18, .foreground = blue, .border = true,
-         .autoSize = true},
-        {.label = &C::lblScore, .name = "lblScore", .left = 1080, .top = 4080, .text = Texts::zero,
-         .face = Face::Times, .points = 36, .bold = true, .border = true, .centred = true,
-         .autoSize = true, .toolTip = Texts::scoreTip, .description = Texts::rightCountDescription},
-        {.label = &C::lblScore1, .name = "lblScore1", .left = 4830, .top = 4080,
-         .text = Texts::zero, .face = Face::Times, .points = 36, .bold = true, .foreground = red,
-         .border = true, .centred = true, .autoSize = true,
-         .description = Texts::wrongCountDescription},
-        {.label = &C::lblScore2, .name = "lblScore2", .left = 8310, .top = 4080,
-         .text = Texts::zero, .face = Face::Times, .points = 36, .bold = true, .foreground = blue,
-         .border = true, .centred = true, .autoSize = true,
-         .description = Texts::totalCountDescription},
-        {.button = &C::cmdNext, .name = "cmdNext", .left = 4200, .top = 5280, .width = 1815,
-         .height = 1095, .text = Texts::nextCaption, .bold = true,
-         .background = QColor(0, 192, 192), .iconPointer = true, .image = "next_smile",
-         .toolTip = Texts::nextTip, .description = Texts::nextDescription},
-        {.button = &C::cmdExit, .name = "cmdExit", .left = 7680, .top = 5280, .width = 2055,
-         .height = 1095, .text = Texts::exitCaption, .bold = true,
-         .background = QColor(192, 0, 192), .image = "exit_noentry", .toolTip = Texts::exitTip,
-         .description = Texts::exitDescription},
-        {.label = &C::Label14, .name = "Label14", .left = 600, .top = 5520,
-         .text = Texts::challenger, .points = 13.5, .foreground = cyan, .border = true,
-         .centred = true, .autoSize = true},
-        {.label = &C::lblnome1, .name = "lblnome1", .left = 240, .top = 6480, .points = 13.5,
-         .bold = true, .foreground = cyan, .border = true, .autoSize = true,
-         .description = Texts::playerDescription},
-        {.label = &C::Label12, .name = "Label12", .left = 120, .top = 7560, .width = 2775,
-         .height = 615, .text = Texts::recordIs, .points = 24, .foreground = yellow},
-        {.label = &C::lblnome, .name = "lblnome", .left = 3120, .top = 7560,
-         .text = Texts::recordNameDesign, .points = 24, .bold = true, .foreground = yellow,
-         .autoSize = true, .description = Texts::recordNameDescription},
-        {.label = &C::Label13, .name = "Label13", .left = 8160, .top = 7560,
-         .text = Texts::withPoints, .points = 24, .foreground = yellow, .autoSize = true},
-        {.label = &C::lblpunti, .name = "lblpunti", .left = 10560, .top = 7560,
-         .text = Texts::zero, .points = 24, .foreground = yellow, .autoSize = true,
-         .description = Texts::recordPointsDescription},
-    };
-    // clang-format on
-
     const Scale scale{qreal(window->logicalDpiX()), qreal(window->logicalDpiY()),
                       window->devicePixelRatioF()};
-    for (const Control &row : controls) {
+    for (const Control &row : designControls()) {
         QWidget *made = nullptr;
         if (row.label)
             made = dressLabel(this->*row.label = create<GameLabel>(m_canvas, row), row, scale);
