@@ -53,8 +53,7 @@ Tavola::Tavola(Platform &platform, QWidget *parent) : QMainWindow(parent), m_pla
     // maximizing for it), a window moved in its normal state goes back to its place.
     new WindowAnchor(this);
 
-    m_warmUp = new WarmUp(
-            this, *this, [this] { ensureBuilt(); }, guard);
+    m_warmUp = new WarmUp(this, *this, guard, [this] { ensureBuilt(); });
     m_firstQuestion = new FirstQuestionCue(this);
     connect(m_firstQuestion, &FirstQuestionCue::due, this,
             [this] { guarded([this] { activated(); }); });
@@ -79,9 +78,9 @@ void Tavola::loadAndShow()
     guarded([this] { load(); });
     if (m_ended)
         return;
-    m_firstQuestion->expect();
     // A window hidden while minimized would come back iconic.
     setWindowState(Qt::WindowNoState);
+    m_firstQuestion->expect();
     // The player cannot move the window; everything else its frame offers stays.
     forbidWindowMove(winId());
     showMaximized();

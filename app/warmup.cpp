@@ -45,10 +45,10 @@ private:
 
 } // namespace
 
-WarmUp::WarmUp(QMainWindow *window, const TavolaControls &controls, std::function<void()> build,
-               Guard guard)
-    : QObject(window), m_window(window), m_controls(controls), m_build(std::move(build)),
-      m_guard(std::move(guard))
+WarmUp::WarmUp(QMainWindow *window, const TavolaControls &controls, Guard guard,
+               std::function<void()> build)
+    : QObject(window), m_window(window), m_controls(controls), m_guard(std::move(guard)),
+      m_build(std::move(build))
 { }
 
 void WarmUp::start()

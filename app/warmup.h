@@ -16,11 +16,11 @@ class WarmUp : public QObject
     Q_OBJECT
 
 public:
-    // build makes the controls if they are not there yet; each step runs under guard, as every
-    // handler does.
+    // Each step runs under guard, as every handler does; build makes the controls if they are not
+    // there yet.
     using Guard = std::function<void(const std::function<void()> &)>;
-    WarmUp(QMainWindow *window, const TavolaControls &controls, std::function<void()> build,
-           Guard guard);
+    WarmUp(QMainWindow *window, const TavolaControls &controls, Guard guard,
+           std::function<void()> build);
 
     // Begins once the prompt is on screen, unless the controls stand already.
     void start();
@@ -33,8 +33,8 @@ private:
 
     QMainWindow *m_window;
     const TavolaControls &m_controls;
-    std::function<void()> m_build;
     Guard m_guard;
+    std::function<void()> m_build;
     bool m_running = false;
     int m_step = 0;
     QPointer<QObject> m_promptWatch;
