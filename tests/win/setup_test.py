@@ -1,8 +1,8 @@
 """The Windows installer as a school's technician uses it, under Wine: installed silently (/S)
-into Program Files with every file of the zip, a Start menu entry, an uninstaller listed with the
-system's programs and the record folder; the installed game played once from the Start menu
-entry (name, greeting, one right answer, Exit with a new record, the record files' bytes), and
-again with the display at 150 % (the pictures drawn there too); then
+into Program Files with every file of the zip, a Start menu entry with the game's icon, an
+uninstaller listed with the system's programs and the record folder; the installed game played
+once from the Start menu entry (name, greeting, one right answer, Exit with a new record, the
+record files' bytes), and again with the display at 150 % (the pictures drawn there too); then
 uninstalled silently with the command the system lists, which takes everything but the record.
 
 Arguments: the installer (contarella-<version>-setup.exe, its zip beside it) and the build
@@ -10,10 +10,11 @@ directory.
 """
 
 import re
+import subprocess
 import zipfile
 
 import wine_e2e
-from wine_e2e import check, check_equal, e2e, log
+from wine_e2e import check, check_equal, e2e, log, run
 
 PROGRAM_DIR = r"C:\Program Files\Contarella"
 LINK = r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Contarella.lnk"
@@ -33,6 +34,25 @@ def zipped_files(archive):
     with zipfile.ZipFile(archive) as opened:
         return {name.split("/", 1)[1]: opened.read(name)
                 for name in opened.namelist() if not name.endswith("/")}
+
+
+def rgba(image):
+    return subprocess.run(["convert", image, "rgba:-"], stdout=subprocess.PIPE, check=True,
+                          timeout=30).stdout
+
+
+def check_start_menu_icon(session, drawn):
+    """The Start menu entry shows the game's icon at every size the program file has: Wine's
+    menu builder takes it from the program file into the desktop's icon theme. drawn is the
+    icon file the build drew."""
+    sizes = run(["identify", "-format", "%w ", str(drawn)]).split()
+    check(sizes, f"no icon in {drawn}")
+    for index, size in enumerate(sizes):
+        found = sorted(session.data_home.glob(f"icons/hicolor/{size}x{size}/apps/*_contarella.0.png"))
+        check(len(found) == 1, f"the Start menu entry's icon at {size} px: {found}")
+        check(rgba(found[0]) == rgba(f"{drawn}[{index}]"),
+              f"the Start menu entry's icon at {size} px is not the game's")
+    log(f"the Start menu entry's icon at {', '.join(sizes)} px")
 
 
 def test(session):
@@ -66,6 +86,8 @@ def played(session, wine, setup, version, shipped):
         check(files[name] == data, f"{PROGRAM_DIR}\\{name} is not the zip's")
     check_equal(wine_e2e.link_target(wine.path(LINK)), PROGRAM_DIR + r"\contarella.exe",
                 "the Start menu entry's program")
+
+    check_start_menu_icon(session, setup.parent / "app" / "icon.ico")
 
     values = wine.registry_values(UNINSTALL_KEY)
     check(values is not None, f"the installer left no {UNINSTALL_KEY}")
