@@ -21,6 +21,13 @@ inline constexpr wchar_t unknownSystemError[] = L"errore ";
 inline constexpr char notRegularFile[] = "Not a regular file";
 inline constexpr char othersOwn[] = "Owned by another user";
 inline constexpr char othersMayWrite[] = "Writable by other users";
+inline constexpr char moreNames[] = "Has another name elsewhere";
+// What the record keeper, which alone writes the machine's record, refused or did not finish.
+inline constexpr char refusedScore[] = "Not a score the record takes";
+inline constexpr char refusedName[]
+        = "Not a name the record takes (too long, or with control characters)";
+inline constexpr char refusedRequest[] = "Refused by the record keeper";
+inline constexpr char keeperStopped[] = "The record keeper was stopped by signal ";
 inline constexpr wchar_t notRegularFileWide[] = L"Not a regular file";
 inline constexpr wchar_t isFolderWide[] = L"Is a folder";
 } // namespace PlatformTexts

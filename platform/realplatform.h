@@ -83,8 +83,10 @@ private:
 // shares, %ProgramData%\Contarella, made when missing so that every account may write there (a
 // standard account may not write in the Windows directory); the Windows directory itself only
 // when the system names no such folder. Elsewhere the user's own data directory
-// $XDG_DATA_HOME/contarella (by default ~/.local/share/contarella), created private when missing.
+// $XDG_DATA_HOME/contarella (by default ~/.local/share/contarella), created private when missing,
+// unless the machine's record is installed (platform/sharedrecord.h).
 QString systemRecordDirectory();
 // Where an earlier version kept the records, when it was elsewhere: the Windows directory on
-// Windows; empty on other systems.
+// Windows; elsewhere the user's own data directory while the machine's record is in use, and
+// empty otherwise.
 QString systemFormerRecordDirectory();

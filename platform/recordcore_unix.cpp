@@ -2,6 +2,7 @@
 
 #include "platform/platformtexts.h"
 #include "platform/recordpolicy.h"
+#include "platform/retried_unix.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -34,16 +35,6 @@ using UnixRecord::Trust;
 long typeError(mode_t mode)
 {
     return S_ISDIR(mode) ? EISDIR : notRegular;
-}
-
-template<typename Call>
-auto retried(Call call)
-{
-    decltype(call()) result;
-    do
-        result = call();
-    while (result == -1 && errno == EINTR);
-    return result;
 }
 
 // Closes the descriptor on every way out.
@@ -346,6 +337,8 @@ std::string reason(long code)
         return PlatformTexts::othersOwn;
     case othersMayWrite:
         return PlatformTexts::othersMayWrite;
+    case moreNames:
+        return PlatformTexts::moreNames;
     default:
         return std::strerror(int(code));
     }

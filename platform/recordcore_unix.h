@@ -40,6 +40,8 @@ using RecordPolicy::Failure;
 constexpr long notRegular = -1;
 constexpr long othersOwn = -2;
 constexpr long othersMayWrite = -3;
+// A file of the machine's record with a name outside its folder (the record keeper's refusal).
+constexpr long moreNames = -4;
 
 // Whose files the record may be, and how far a name is followed.
 struct Trust

@@ -1,5 +1,6 @@
 #include "platform/realplatform.h"
 
+#include "platform/sharedrecord.h"
 #include "platform/systemname_unix.h"
 
 #include <QDir>
@@ -46,11 +47,20 @@ void makePrivatePath(const std::string &path)
     }
 }
 
+QString accountDirectory()
+{
+    return QDir::cleanPath(nameText(dataHome() + "/contarella"));
+}
+
 } // namespace
 
 QString systemRecordDirectory()
 {
-    const QString text = QDir::cleanPath(nameText(dataHome() + "/contarella"));
+    // The machine's record, where the keeper and its folder are installed.
+    const QString shared = SharedRecord::folder();
+    if (!shared.isEmpty())
+        return shared + u'/';
+    const QString text = accountDirectory();
     const std::string directory = nameBytes(text);
 
     struct stat info
@@ -70,6 +80,8 @@ QString systemRecordDirectory()
 
 QString systemFormerRecordDirectory()
 {
-    // The record has always been in the data directory here.
+    // Before the machine's record, the account's own.
+    if (!SharedRecord::folder().isEmpty())
+        return accountDirectory();
     return {};
 }

@@ -53,4 +53,8 @@ bool replaceWhole(const QList<Replacement> &files,
 // everything is left as it was for the next time.
 void settle(const QStringList &paths);
 
+// Raises the run-time error for a failure of the record core's, as the calls above do: its
+// number from the failure's code, and a line "name: reason" for it and for each that came of it.
+void raiseOn(const RecordPolicy::Failure &failed);
+
 } // namespace RecordFile

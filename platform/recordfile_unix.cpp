@@ -23,6 +23,7 @@ int numberOf(long error)
     case ETXTBSY:
     case UnixRecord::othersOwn:
     case UnixRecord::othersMayWrite:
+    case UnixRecord::moreNames:
         return RuntimeError::PermissionDenied;
     case ENOSPC:
     case EDQUOT:
@@ -38,19 +39,19 @@ QString line(const Failure &failed)
             + QString::fromLocal8Bit(UnixRecord::reason(failed.code));
 }
 
-void raiseOn(const Failure &failed)
+} // namespace
+
+namespace RecordFile {
+
+void raiseOn(const RecordPolicy::Failure &failed)
 {
     if (!failed)
         return;
     QString detail = line(failed);
-    for (const Failure &also : failed.also)
+    for (const RecordPolicy::Failure &also : failed.also)
         detail += u'\n' + line(also);
     throw RuntimeError(numberOf(failed.code), detail);
 }
-
-} // namespace
-
-namespace RecordFile {
 
 QByteArray readAll(const QString &path)
 {

@@ -48,19 +48,19 @@ QString line(const WinRecord::Failure &failed)
             + QString::fromStdWString(WinRecord::reason(failed.code));
 }
 
-void raiseOn(const WinRecord::Failure &failed)
+} // namespace
+
+namespace RecordFile {
+
+void raiseOn(const RecordPolicy::Failure &failed)
 {
     if (!failed)
         return;
     QString detail = line(failed);
-    for (const WinRecord::Failure &also : failed.also)
+    for (const RecordPolicy::Failure &also : failed.also)
         detail += u'\n' + line(also);
     throw RuntimeError(numberOf(failed.code), detail);
 }
-
-} // namespace
-
-namespace RecordFile {
 
 QByteArray readAll(const QString &path)
 {

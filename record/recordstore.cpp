@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "platform/recordfile.h"
+#include "platform/sharedrecord.h"
 #include "rules/numbers.h"
 #include "rules/runtimeerror.h"
 
@@ -65,6 +66,11 @@ QString GetSystemDir(Platform &platform)
 
 void carryOverRecordPair(const QString &formerDir, const QString &recordDir)
 {
+    // The machine's record takes an account's earlier one through its keeper.
+    if (SharedRecord::holds(scoreFilePath(recordDir))) {
+        SharedRecord::carryOver(scoreFilePath(formerDir), nameFilePath(formerDir));
+        return;
+    }
     if (QDir::cleanPath(QDir::fromNativeSeparators(formerDir))
         == QDir::cleanPath(QDir::fromNativeSeparators(recordDir)))
         return;
@@ -95,11 +101,18 @@ void carryOverRecordPair(const QString &formerDir, const QString &recordDir)
 
 void Creafiletxt(const QString &nomefile)
 {
+    // The machine's record files were made with their folder, and the game may not make them.
+    if (SharedRecord::holds(nomefile)) {
+        SharedRecord::read(nomefile);
+        return;
+    }
     RecordFile::createIfMissing(nomefile);
 }
 
 QString Leggifiletxt(const QString &nomefile)
 {
+    if (SharedRecord::holds(nomefile))
+        return textOf(SharedRecord::read(nomefile));
     // A file of the pair is read as the pair's: while a write that was stopped between its
     // renames waits to be put right, the whole old pair shows, never a new score beside an old
     // record's name.
@@ -121,6 +134,8 @@ void Scrivifiletxt(const QString &nomefile, const QString &testo)
 bool writeRecordPairIfBeaten(const QString &scoreFile, const QString &score,
                              const QString &nameFile, const QString &name)
 {
+    if (SharedRecord::holds(scoreFile))
+        return SharedRecord::store(score, name);
     return RecordFile::replaceWhole(
             {{scoreFile, lineOf(score)}, {nameFile, lineOf(name)}},
             [&score](const std::vector<std::string> &now) {
@@ -130,6 +145,9 @@ bool writeRecordPairIfBeaten(const QString &scoreFile, const QString &score,
 
 void settleRecordPair(const QString &scoreFile, const QString &nameFile)
 {
+    // The keeper puts a stopped write of the machine's record right before each write of its own.
+    if (SharedRecord::holds(scoreFile))
+        return;
     try {
         RecordFile::settle({scoreFile, nameFile});
     } catch (const RuntimeError &error) {

@@ -39,6 +39,8 @@ cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 ||
 expected=$(sort <<EOF
 games/contarella
 lib/games/contarella/contarella
+lib/games/contarella/recordfolder
+lib/games/contarella/recordkeeper
 lib/games/contarella/suoni/Esatto.wav
 lib/games/contarella/suoni/no.wav
 share/applications/$app_id.desktop
@@ -54,12 +56,18 @@ installed=$(cd "$prefix" && find . \( -type f -o -type l \) -printf '%P\n' | sor
     fail "the installed files differ from the expected ones:
 $(diff <(echo "$expected") <(echo "$installed") || true)"
 
-for file in games/contarella lib/games/contarella/contarella; do
+for file in games/contarella lib/games/contarella/contarella lib/games/contarella/recordkeeper \
+    lib/games/contarella/recordfolder; do
     [[ -x "$prefix/$file" ]] || fail "$file is not executable"
 done
+# Under a prefix other than the build's own the keeper stays a plain program: the game keeps the
+# record per account, and nothing outside the prefix was made.
+[[ ! -u "$prefix/lib/games/contarella/recordkeeper" && ! -g "$prefix/lib/games/contarella/recordkeeper" ]] ||
+    fail "the keeper was made setuid or setgid under a temporary prefix"
 while read -r file; do
     [[ ! -x "$prefix/$file" ]] || fail "$file is executable"
-done < <(grep -v -e '^games/' -e '^lib/games/contarella/contarella$' <<<"$expected")
+done < <(grep -v -e '^games/' -e '^lib/games/contarella/contarella$' \
+    -e '^lib/games/contarella/record' <<<"$expected")
 
 # The program is the one built, and it looks for nothing in the build tree any more.
 cmp -s "$program" "$prefix/lib/games/contarella/contarella" ||

@@ -2,9 +2,10 @@
 # Builds the Debian package from a copy of the source tree with dpkg-buildpackage, checks its
 # control fields, contents and hardening, and runs lintian on it, which must report no error and
 # no warning. As root it then makes a throwaway Debian root with mmdebstrap (the essential
-# packages and apt, from this machine's apt sources), installs the package there with apt, plays
+# packages and apt, from this machine's apt sources), installs the package there with apt, tests
+# the machine's record with accounts made in the root (tests/e2e/machine_record_test.py), plays
 # one question with the installed program under Xvfb and openbox, purges the package and checks
-# that nothing of it is left but the player's record. This machine's own packages and package
+# that nothing of it is left but the machine's record. This machine's own packages and package
 # database are never touched: the root and its mounts live in a private mount namespace and a
 # temporary folder. Without root it stops after lintian and reports a skip (77).
 # Usage: script_package.sh PROGRAM BUILD_DIR
@@ -59,6 +60,11 @@ in_throwaway_root() {
     [[ "$(root_status)" == installed ]] || fail "the package is not installed after apt-get install"
     in_root dpkg-query -L contarella >"$tmp/package.list"
 
+    # The machine's record: accounts of the root write it through the keeper and nothing else,
+    # whatever they send it or leave in its way.
+    /usr/bin/python3 -B "$tests_dir/e2e/machine_record_test.py" "$root" ||
+        fail "the machine's record is not kept as it must be"
+
     # One question with the installed program, started from its launcher, as a player would;
     # then the package is removed and purged while the player's record is still in the private
     # home, which must keep it byte for byte. chroot keeps the process id the harness looks for.
@@ -90,6 +96,12 @@ in_throwaway_root() {
         in_root dpkg-query -S "$path" >/dev/null 2>&1 ||
             fail "the directory $path is still there after the purge, and no other package has it"
     done <"$tmp/package.list"
+
+    # The purge left the machine's record; the administrator removes it to start again, and the
+    # autopkgtest's install below makes it afresh.
+    [[ -f "$root/var/games/contarella/tavrec2.txt" ]] ||
+        fail "the purge took the machine's record away"
+    rm -rf "$root/var/games/contarella"
 
     # The package's autopkgtest (debian/tests), as Debian runs it, in the same root with its own
     # /tmp: autopkgtest installs the package and the test's dependencies there and runs the
@@ -196,6 +208,8 @@ grep -qx libcanberra-pulse <<<"$(names Recommends)" ||
 expected=$(sort <<EOF
 usr/games/contarella
 usr/lib/games/contarella/contarella
+usr/lib/games/contarella/recordfolder
+usr/lib/games/contarella/recordkeeper
 usr/lib/games/contarella/suoni/Esatto.wav
 usr/lib/games/contarella/suoni/no.wav
 usr/share/applications/$app_id.desktop
@@ -213,13 +227,23 @@ contents=$(cd "$tmp/unpacked" && find . \( -type f -o -type l \) -printf '%P\n' 
     fail "the package's files differ from the expected ones:
 $(diff <(echo "$expected") <(echo "$contents") || true)"
 
-program=$tmp/unpacked/usr/lib/games/contarella/contarella
-sections=$(readelf -S -W "$program")
-! grep -q -e '\.debug_' -e '\.comment' <<<"$sections" ||
-    fail "the packaged program keeps debugging or comment sections"
-readelf -d "$program" | grep -q 'FLAGS.*BIND_NOW' || fail "the packaged program is not bound now"
-readelf -h "$program" | grep -q 'DYN' || fail "the packaged program is not position-independent"
-readelf -l -W "$program" | grep -q GNU_RELRO || fail "the packaged program has no RELRO segment"
+# The keeper alone is setgid games, root's; the game itself runs with the player's rights only.
+keeper_entry=$(dpkg-deb -c "$deb" | grep ' \./usr/lib/games/contarella/recordkeeper$' || true)
+[[ "$keeper_entry" == "-rwxr-sr-x root/games "* ]] ||
+    fail "the keeper is not root/games 2755 in the package: $keeper_entry"
+privileged=$(dpkg-deb -c "$deb" | awk '$1 ~ /[sS]/ {print $NF}')
+[[ "$privileged" == ./usr/lib/games/contarella/recordkeeper ]] ||
+    fail "files other than the keeper run with raised rights: $privileged"
+
+for program in "$tmp"/unpacked/usr/lib/games/contarella/{contarella,recordkeeper}; do
+    what="the packaged $(basename "$program")"
+    sections=$(readelf -S -W "$program")
+    ! grep -q -e '\.debug_' -e '\.comment' <<<"$sections" ||
+        fail "$what keeps debugging or comment sections"
+    readelf -d "$program" | grep -q 'FLAGS.*BIND_NOW' || fail "$what is not bound now"
+    readelf -h "$program" | grep -q 'DYN' || fail "$what is not position-independent"
+    readelf -l -W "$program" | grep -q GNU_RELRO || fail "$what has no RELRO segment"
+done
 
 # The English manual page names the game in section 6; the Italian one is the Italian text.
 for page in man6 it/man6; do

@@ -1,10 +1,12 @@
 """The installed game, started from its launcher as a player would: name, greeting, one right
-answer, Exit, the congratulation and the record files it wrote.
+answer, Exit, the congratulation and the record files it wrote, in the machine's record folder
+that the package made.
 
 The package's autopkgtest runs this on the installed package, with /usr/games/contarella as
 PROGRAM. The package test runs it in a throwaway Debian root named by CONTARELLA_PACKAGE_ROOT,
-with a PROGRAM that starts the root's launcher through chroot (keeping its process id), and then
-removes and purges the package, which leave the record files alone. The root's /tmp is this
+with a PROGRAM that starts the root's launcher through chroot (keeping its process id), carries a
+record that the account kept under an earlier version over to the machine's, and then removes
+and purges the package, which leave the machine's record alone. The root's /tmp is this
 machine's, so the private home, the X server and the session buses of the harness are the same
 on both sides.
 
@@ -15,12 +17,17 @@ import subprocess
 from pathlib import Path
 
 import contarella_e2e as e2e
-from contarella_e2e import Failure, check_equal, log, right_verdict
+from contarella_e2e import Failure, check, check_equal, log, right_verdict
 
 NAME = "Dora"
 # What playing one question leaves in the record folder.
 RECORD = {e2e.SCORE_FILE: b"1\r\n", e2e.NAME_FILE: f"{NAME}\r\n".encode()}
 PROGRAM_FILE = "usr/lib/games/contarella/contarella"
+# The machine's record, which the installed game keeps for all its accounts: the pair, a spare
+# for each file and the keeper's lock.
+MACHINE_RECORD = "var/games/contarella"
+MACHINE_FILES = sorted([*RECORD, f"{e2e.SCORE_FILE}.new", f"{e2e.NAME_FILE}.new",
+                        "contarella.lock"])
 
 
 def play_one_question(session, program_file):
@@ -43,6 +50,32 @@ def play_one_question(session, program_file):
     game.close_box(e2e.APP_TITLE, e2e.CONGRATULATION)
     check_equal(game.wait_exit(), 0, "exit status after the congratulation")
     session.check_record(RECORD[e2e.SCORE_FILE], RECORD[e2e.NAME_FILE], "after the game")
+    check(not (session.data_home / "contarella").exists(),
+          "the game made a record folder of the account's beside the machine's")
+
+
+def start_and_leave(session, shown):
+    """A game that shows the record shown (score, name) at its start and ends without a point."""
+    game = session.start_game()
+    main = game.start(NAME)
+    game.wait_text("lblpunti", f"{shown[0]}\r\n")
+    game.wait_text("lblnome", f"{shown[1]}\r\n")
+    game.wait_keyboard(main, e2e.MAIN_TITLE)
+    session.key("alt+x")
+    check_equal(game.wait_exit(), 0, "exit status of a game without a point")
+
+
+def carry_over(session):
+    """A record the account kept per account under an earlier version goes to the machine's
+    once, where it beats it: a later change to it goes nowhere."""
+    account = session.data_home / "contarella"
+    account.mkdir(mode=0o700)
+    for score, name in (("5", "Zeno"), ("9", "Ugo")):
+        (account / e2e.SCORE_FILE).write_bytes(f"{score}\r\n".encode())
+        (account / e2e.NAME_FILE).write_bytes(f"{name}\r\n".encode())
+        start_and_leave(session, ("5", "Zeno"))
+        session.check_record(b"5\r\n", b"Zeno\r\n", f"after a start with {score} {name} kept")
+    log("the account's earlier record went to the machine's once")
 
 
 def in_root(root, *args):
@@ -73,19 +106,21 @@ def remove_package(session, root):
         for path in ("usr/games/contarella", "usr/lib/games/contarella"):
             if os.path.lexists(root / path):
                 raise Failure(f"/{path} is still there after apt-get {step}")
-        check_equal(sorted(p.name for p in session.record_dir.iterdir()), sorted(RECORD),
-                    f"the files of the record folder after apt-get {step}")
-        session.check_record(RECORD[e2e.SCORE_FILE], RECORD[e2e.NAME_FILE],
-                             f"after apt-get {step}")
+        check_equal(sorted(p.name for p in session.record_dir.iterdir()), MACHINE_FILES,
+                    f"the files of the machine's record folder after apt-get {step}")
+        session.check_record(b"5\r\n", b"Zeno\r\n", f"after apt-get {step}")
 
 
 def test(session):
     root = os.environ.get("CONTARELLA_PACKAGE_ROOT")
     if root is None:
+        session.record_dir = Path("/") / MACHINE_RECORD
         play_one_question(session, "/" + PROGRAM_FILE)
         return
     root = Path(root)
+    session.record_dir = root / MACHINE_RECORD
     play_one_question(session, str(root / PROGRAM_FILE))
+    carry_over(session)
     remove_package(session, root)
 
 
