@@ -13,10 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const Keeper::Request request = Keeper::parseRequest(input);
     if (request.refusal != Keeper::Refusal::None)
         return 0;
-    const bool wellFormed = !request.score.empty()
-            && request.score.size() <= Keeper::maxScoreDigits
-            && request.name.size() <= Keeper::maxNameBytes
-            && Keeper::isAcceptedName(request.name)
+    const bool wellFormed = !request.score.empty() && request.score.size() <= Keeper::maxScoreDigits
+            && request.name.size() <= Keeper::maxNameBytes && Keeper::isAcceptedName(request.name)
             && input == request.score + "\n" + request.name + "\n";
     if (!wellFormed)
         std::abort();

@@ -6,8 +6,8 @@
 
 #include "platform/keeperprotocol.h"
 #include "platform/keeperrequest.h"
-#include "platform/sharedfiles_unix.h"
 #include "platform/retried_unix.h"
+#include "platform/sharedfiles_unix.h"
 
 #include <cerrno>
 #include <csignal>
@@ -89,7 +89,8 @@ const char *readInput(std::string &input)
     for (;;) {
         timespec now;
         ::clock_gettime(CLOCK_MONOTONIC, &now);
-        const long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        const long elapsed
+                = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
         const long left = inputSeconds * 1000L - elapsed;
         if (left <= 0)
             return KeeperProtocol::refusedInput;
@@ -100,7 +101,8 @@ const char *readInput(std::string &input)
         if (polled <= 0)
             return KeeperProtocol::refusedInput;
         const std::size_t room = Keeper::maxRequestBytes + 1 - input.size();
-        const ssize_t got = retried([&] { return ::read(0, chunk, room < sizeof chunk ? room : sizeof chunk); });
+        const ssize_t got = retried(
+                [&] { return ::read(0, chunk, room < sizeof chunk ? room : sizeof chunk); });
         if (got < 0)
             return KeeperProtocol::refusedInput;
         if (got == 0)

@@ -83,8 +83,8 @@ Request parseRequest(std::string_view input)
 {
     Request request;
     const std::size_t scoreEnd = input.find('\n');
-    if (input.size() > maxRequestBytes || scoreEnd == std::string_view::npos
-        || input.back() != '\n' || scoreEnd == input.size() - 1) {
+    if (input.size() > maxRequestBytes || scoreEnd == std::string_view::npos || input.back() != '\n'
+        || scoreEnd == input.size() - 1) {
         request.refusal = Refusal::Form;
         return request;
     }

@@ -131,9 +131,10 @@ Failure SharedFiles::locate(std::size_t file, bool writing, bool &exists)
         return failure(errno, file, Name::Temporary);
     }
     const std::string base = nameOf(file, Name::Record);
-    if (writing && retried([&] {
-            return ::faccessat(m_folder, base.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW);
-        }) != 0)
+    if (writing
+        && retried([&] {
+               return ::faccessat(m_folder, base.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW);
+           }) != 0)
         return failure(errno, file);
     exists = true;
     return {};
@@ -244,7 +245,8 @@ Failure SharedFiles::move(std::size_t file, Name from, Name to)
         if (retried([&] {
                 return ::renameat2(m_folder, source.c_str(), m_folder, target.c_str(),
                                    RENAME_EXCHANGE);
-            }) != 0)
+            })
+            != 0)
             return failure(errno, file, to);
         return {};
     }
@@ -275,7 +277,8 @@ Failure SharedFiles::remove(std::size_t file, Name name)
         const std::string spareName = nameOf(file, Name::Temporary);
         if (retried([&] {
                 return ::renameat(m_folder, keptName.c_str(), m_folder, spareName.c_str());
-            }) != 0)
+            })
+            != 0)
             return failure(errno, file, Name::Kept);
         return {};
     }

@@ -107,16 +107,18 @@ long ownershipOf(const struct stat &info)
 QString shownFile(long file, long name)
 {
     const QString folder = found().folder;
-    const char *base = file == 0       ? KeeperProtocol::scoreFile
-            : file == 1                ? KeeperProtocol::nameFile
-                                       : KeeperProtocol::lockFile;
+    const char *base = file == 0 ? KeeperProtocol::scoreFile
+            : file == 1          ? KeeperProtocol::nameFile
+                                 : KeeperProtocol::lockFile;
     switch (RecordPolicy::Name(name)) {
     case RecordPolicy::Name::Folder:
         return folder;
     case RecordPolicy::Name::Temporary:
-        return folder + u'/' + QLatin1StringView(base) + QLatin1StringView(KeeperProtocol::temporarySuffix);
+        return folder + u'/' + QLatin1StringView(base)
+                + QLatin1StringView(KeeperProtocol::temporarySuffix);
     case RecordPolicy::Name::Kept:
-        return folder + u'/' + QLatin1StringView(base) + QLatin1StringView(KeeperProtocol::keptSuffix);
+        return folder + u'/' + QLatin1StringView(base)
+                + QLatin1StringView(KeeperProtocol::keptSuffix);
     case RecordPolicy::Name::Record:
         break;
     }
@@ -177,12 +179,13 @@ QByteArray read(const QString &path)
     const QString shown = QDir::cleanPath(path);
     const std::string base = nameBytes(QFileInfo(shown).fileName());
     const long file = base == KeeperProtocol::scoreFile ? 0
-            : base == KeeperProtocol::nameFile        ? 1
-                                                      : -1;
+            : base == KeeperProtocol::nameFile          ? 1
+                                                        : -1;
     if (file < 0)
         raise(ENOENT, shown);
     Descriptor folder{retried([] {
-        return ::open(CONTARELLA_SHARED_RECORD_DIR, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        return ::open(CONTARELLA_SHARED_RECORD_DIR,
+                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     })};
     if (folder.fd < 0)
         raise(errno, found().folder);

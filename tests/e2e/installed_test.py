@@ -23,6 +23,7 @@ NAME = "Dora"
 # What playing one question leaves in the record folder.
 RECORD = {e2e.SCORE_FILE: b"1\r\n", e2e.NAME_FILE: f"{NAME}\r\n".encode()}
 PROGRAM_FILE = "usr/lib/games/contarella/contarella"
+GAMES = 60
 # The machine's record, which the installed game keeps for all its accounts: the pair, a spare
 # for each file and the keeper's lock.
 MACHINE_RECORD = "var/games/contarella"
@@ -78,6 +79,37 @@ def carry_over(session):
     log("the account's earlier record went to the machine's once")
 
 
+def refused_write(session):
+    """What the keeper cannot write shows as the game's own error box, naming the file: here a
+    link planted at its lock, as only root or a member of games could. The pair stays."""
+    kept = {name: (session.record_dir / name).read_bytes() for name in RECORD}
+    for name in RECORD:
+        (session.record_dir / name).write_bytes(b"")
+    lock = session.record_dir / "contarella.lock"
+    lock.unlink()
+    lock.symlink_to("/tmp/elsewhere")
+    try:
+        game = session.start_game()
+        main = game.start(NAME)
+        game.answer(game.read_question())
+        game.expect_verdict(right_verdict(NAME), (1, 0, 1), timeout=e2e.DEFAULT_WAIT)
+        game.wait_keyboard(main, e2e.MAIN_TITLE)
+        session.key("alt+x")
+        game.close_box(e2e.APP_TITLE, "Errore di run-time '75':\n\nErrore di accesso al"
+                       " percorso/file\n\n/var/games/contarella/contarella.lock: Too many levels"
+                       " of symbolic links")
+        check_equal(game.wait_exit(), 1, "the exit status after the error box")
+        session.check_record(b"", b"", "after a write the keeper refused")
+    finally:
+        lock.unlink()
+        lock.write_bytes(b"")
+        os.chown(lock, 0, GAMES)
+        lock.chmod(0o660)
+        for name, content in kept.items():
+            (session.record_dir / name).write_bytes(content)
+    log("a write the keeper refused showed the error box and left the pair")
+
+
 def in_root(root, *args):
     """Runs a command inside the throwaway root; its status and output."""
     done = subprocess.run(["chroot", str(root), *args],
@@ -121,6 +153,7 @@ def test(session):
     session.record_dir = root / MACHINE_RECORD
     play_one_question(session, str(root / PROGRAM_FILE))
     carry_over(session)
+    refused_write(session)
     remove_package(session, root)
 
 
