@@ -12,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unicodedata
 from pathlib import Path, PureWindowsPath
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "e2e"))
@@ -167,8 +168,12 @@ def read_text(window, region=None, colour=None, framed=False, digits=False):
 
 
 def same_letters(text, expected):
-    """OCR reads the letters faithfully but not always the width of a space."""
-    return "".join(text.split()) == "".join(expected.split())
+    """OCR reads the letters faithfully but not always the width of a space, nor an accent: its
+    English model has none."""
+    def plain(letters):
+        letters = unicodedata.normalize("NFKD", "".join(letters.split()))
+        return "".join(c for c in letters if not unicodedata.combining(c))
+    return plain(text) == plain(expected)
 
 
 def wait_box(title, expected, timeout=e2e.DEFAULT_WAIT):
