@@ -29,6 +29,9 @@ rm -rf "$stage" "$stage.files.nsh"
 mkdir -p "$stage/suoni" "$stage/platforms" "$stage/styles"
 cp "$program" "$stage/contarella.exe"
 cp "$here/assets/suoni/Esatto.wav" "$here/assets/suoni/no.wav" "$stage/suoni/"
+# Qt takes its plugins from the program's folder and from nowhere else: without this file it
+# takes the folder above for its own wherever a Qt build's lib/ folder turns up there.
+printf '[Paths]\r\nPrefix = .\r\nPlugins = .\r\n' >"$stage/qt.conf"
 # The plugins Qt looks for beside the program: the window system, and the native look.
 cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
