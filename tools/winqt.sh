@@ -54,6 +54,9 @@ if [[ -d $prefix ]]; then # built by another run while this one waited
     exit 0
 fi
 
+# A scratch folder of this key that is still there now was left by a build that was killed:
+# no other build of it runs while this one holds the lock.
+rm -rf "$prefix".part.*
 work=$(mktemp -d "$prefix.part.XXXXXX")
 download=""
 trap 'rm -rf "$work" ${download:+"$download"}' EXIT
