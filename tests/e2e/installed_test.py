@@ -79,6 +79,24 @@ def carry_over(session):
     log("the account's earlier record went to the machine's once")
 
 
+def stopped_write(session, root):
+    """A keeper killed between its two renames (under strace in the root) leaves the new score
+    beside the old name; until the next write puts the pair right, a start shows the whole old
+    pair."""
+    status, out = in_root(root, "/bin/sh", "-c", "printf '7\\nBea\\n' | env -i /usr/bin/strace"
+                          " -o /dev/null -e trace=renameat -e inject=renameat:signal=SIGKILL:when=2"
+                          " /usr/lib/games/contarella/recordkeeper")
+    check_equal((session.record_dir / e2e.SCORE_FILE).read_bytes(), b"7\r\n",
+                f"the score file after a write killed between its renames ({out!r})")
+    start_and_leave(session, ("5", "Zeno"))
+    # The next keeper puts the pair right first, whether its score is written or not.
+    status, out = in_root(root, "/bin/sh", "-c", "printf '1\\nX\\n' | env -i"
+                          " /usr/lib/games/contarella/recordkeeper")
+    check_equal(status, 1, f"the keeper of a score that does not beat the record: {out!r}")
+    session.check_record(b"5\r\n", b"Zeno\r\n", "after the stopped write was put right")
+    log("a start during a stopped write showed the old pair")
+
+
 def refused_write(session):
     """What the keeper cannot write shows as the game's own error box, naming the file: here a
     link planted at its lock, as only root or a member of games could. The pair stays."""
@@ -153,6 +171,7 @@ def test(session):
     session.record_dir = root / MACHINE_RECORD
     play_one_question(session, str(root / PROGRAM_FILE))
     carry_over(session)
+    stopped_write(session, root)
     refused_write(session)
     remove_package(session, root)
 
