@@ -3,7 +3,7 @@
 # control fields, contents and hardening, and runs lintian on it, which must report no error and
 # no warning. As root it then makes a throwaway Debian root with mmdebstrap (the essential
 # packages and apt, from this machine's apt sources), installs the package there with apt, tests
-# the machine's record with accounts made in the root (tests/e2e/machine_record_test.py), plays
+# the machine's record with accounts made in the root (tests/e2e/machine_record.py), plays
 # one question with the installed program under Xvfb and openbox, purges the package and checks
 # that nothing of it is left but the machine's record. This machine's own packages and package
 # database are never touched: the root and its mounts live in a private mount namespace and a
@@ -62,7 +62,7 @@ in_throwaway_root() {
 
     # The machine's record: accounts of the root write it through the keeper and nothing else,
     # whatever they send it or leave in its way.
-    /usr/bin/python3 -B "$tests_dir/e2e/machine_record_test.py" "$root" ||
+    /usr/bin/python3 -B "$tests_dir/e2e/machine_record.py" "$root" ||
         fail "the machine's record is not kept as it must be"
 
     # One question with the installed program, started from its launcher, as a player would;

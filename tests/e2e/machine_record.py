@@ -3,7 +3,7 @@ root write it through the installed record keeper and read it as the game does, 
 else can write it. Run as root on this machine by script_package.sh, which made the root in a
 private mount namespace; every account is made inside the root.
 
-Usage: machine_record_test.py ROOT"""
+Usage: machine_record.py ROOT"""
 
 import os
 import random
