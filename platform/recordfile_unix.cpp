@@ -1,5 +1,6 @@
 #include "platform/recordfile.h"
 
+#include "platform/codepage.h"
 #include "platform/recordcore_unix.h"
 #include "platform/systemname_unix.h"
 #include "rules/runtimeerror.h"
@@ -35,7 +36,9 @@ int numberOf(long error)
 
 QString line(const Failure &failed)
 {
-    return QString::fromLocal8Bit(failed.where) + QStringLiteral(": ")
+    // The name in the player's character set, as the folders were named; the reason as the
+    // system words it for the program.
+    return fromCodePage(QByteArray::fromStdString(failed.where)) + QStringLiteral(": ")
             + QString::fromLocal8Bit(UnixRecord::reason(failed.code));
 }
 

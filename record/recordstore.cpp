@@ -1,5 +1,6 @@
 #include "record/recordstore.h"
 
+#include "platform/codepage.h"
 #include "platform/platform.h"
 #include "platform/recordfile.h"
 #include "platform/sharedrecord.h"
@@ -8,7 +9,6 @@
 
 #include <QDir>
 #include <QLocale>
-#include <QStringDecoder>
 
 namespace {
 
@@ -24,14 +24,12 @@ constexpr char16_t nameFileName[] = u"ntavrec2.txt";
 // The system's 8-bit code page, as every text that goes to a file.
 QByteArray lineOf(const QString &text)
 {
-    return text.toLocal8Bit() + "\r\n";
+    return toCodePage(text) + "\r\n";
 }
 
 QString textOf(const QByteArray &bytes)
 {
-    // Every byte is content, a byte order mark at the start included.
-    QStringDecoder decoder(QStringDecoder::System, QStringDecoder::Flag::ConvertInitialBom);
-    return decoder.decode(bytes);
+    return fromCodePage(bytes);
 }
 
 QString withSeparator(QString dir)

@@ -355,6 +355,8 @@ class TestRecordStore : public QObject
     // The folder of the fault test: its calls are counted in _data() and injected in the rows.
     QTemporaryDir m_faultDir;
     QTemporaryDir m_traces;
+    // Locales of the test's own, made with localedef (LOCPATH).
+    QTemporaryDir m_locales;
 
 private slots:
     void firstStartCreatesEmptyFiles();
@@ -393,6 +395,8 @@ private slots:
     void twoGamesEndingTogetherKeepTheHigherScore();
     void swappedFoldersNeverSplitThePair_data();
     void privateGroupHomesPlay_data();
+    void recordTextsInTheLocalesCharacterSet_data();
+    void recordTextsInTheLocalesCharacterSet();
     void privateGroupHomesPlay();
     void swappedFoldersNeverSplitThePair();
     void fullFolderAtBackupNameStopsOnlyTheWrite();
@@ -1692,6 +1696,84 @@ void TestRecordStore::privateGroupHomesPlay()
     }
     QCOMPARE(outcome.detail, home + QStringLiteral(": Writable by other users"));
     QCOMPARE(entriesOf(records), QStringList());
+}
+
+void TestRecordStore::recordTextsInTheLocalesCharacterSet_data()
+{
+    QTest::addColumn<QByteArray>("locale"); // LC_ALL, LOCPATH the test's own locales
+    QTest::addColumn<QByteArray>("planted"); // a name file's bytes
+    QTest::addColumn<QString>("shown"); // what the start reads of it
+    QTest::addColumn<QString>("typed"); // a name the player typed
+    QTest::addColumn<QByteArray>("written"); // the name file it makes
+
+    const QByteArray latin1 = "it_IT.ISO-8859-1";
+    QTest::newRow("Latin-1: ò") << latin1 << QByteArray("Nicol\xf2\r\n")
+                                << QString::fromUtf8("Nicolò\r\n") << QString::fromUtf8("Niccolò")
+                                << QByteArray("Niccol\xf2\r\n");
+    QTest::newRow("Latin-1: ë, and every byte from 0xA0 up a character")
+            << latin1 << QByteArray("Zo\xeb \xa0\xff\r\n") << QString::fromUtf8("Zoë \u00a0ÿ\r\n")
+            << QString::fromUtf8("Zoë") << QByteArray("Zo\xeb\r\n");
+    QTest::newRow("Latin-1: a byte order mark is three characters of content")
+            << latin1 << QByteArray("\xef\xbb\xbfUgo\r\n") << QString::fromUtf8("ï»¿Ugo\r\n")
+            << QStringLiteral("Ugo") << QByteArray("Ugo\r\n");
+    QTest::newRow("Latin-1: a character it has not got is written as ?")
+            << latin1 << QByteArray("\r\n") << QStringLiteral("\r\n")
+            << QString::fromUtf8("Łukasz €") << QByteArray("?ukasz ?\r\n");
+    QTest::newRow("UTF-8: as ever") << QByteArray("C.UTF-8") << QByteArray("Nicol\xc3\xb2\r\n")
+                                    << QString::fromUtf8("Nicolò\r\n")
+                                    << QString::fromUtf8("Niccolò")
+                                    << QByteArray("Niccol\xc3\xb2\r\n");
+    QTest::newRow("UTF-8: a byte that is no character of it")
+            << QByteArray("C.UTF-8") << QByteArray("Nicol\xf2\r\n")
+            << QString::fromUtf8("Nicol\uFFFD\r\n") << QString::fromUtf8("Łukasz")
+            << QByteArray("\xc5\x81ukasz\r\n");
+    QTest::newRow("the C locale: UTF-8, as ever")
+            << QByteArray("C") << QByteArray("Zo\xc3\xab\r\n") << QString::fromUtf8("Zoë\r\n")
+            << QString::fromUtf8("Zoë") << QByteArray("Zo\xc3\xab\r\n");
+}
+
+// The record files keep their text in the character set of the locale the player chose, as on
+// Windows they keep it in the system's code page: under a Latin-1 locale a name file from
+// another program of that locale shows as it was meant, never with a replacement character,
+// and a typed name is written in Latin-1. Each row in a process of its own, which takes the
+// locale from its environment as the game does at its start.
+void TestRecordStore::recordTextsInTheLocalesCharacterSet()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(QByteArray, planted);
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, written);
+    if (locale.contains("ISO-8859-1")
+        && !QFileInfo::exists(m_locales.filePath(QString::fromLatin1(locale)))) {
+        const int made = QProcess::execute(
+                QStringLiteral("localedef"),
+                {QStringLiteral("-i"), QStringLiteral("it_IT"), QStringLiteral("-f"),
+                 QStringLiteral("ISO-8859-1"), m_locales.filePath(QString::fromLatin1(locale))});
+        if (made != 0)
+            QSKIP("localedef cannot make it_IT.ISO-8859-1 (package locales)");
+    }
+    QTemporaryDir tmp;
+    const QString dir = tmp.path() + u'/';
+    QVERIFY(putBytes(tmp.filePath("ntavrec2.txt"), planted));
+    const QByteArray locales = QFile::encodeName(m_locales.path());
+    const auto enter = [&]() -> QByteArray {
+        ::setenv("LOCPATH", locales.constData(), 1);
+        ::setenv("LC_ALL", locale.constData(), 1);
+        return {};
+    };
+    const ChildOutcome read = runInChild(
+            [&] {
+                const QString text = Leggifiletxt(nameFilePath(dir));
+                if (text != shown)
+                    throw RuntimeError(RuntimeError::Internal, QStringLiteral("read %1").arg(text));
+            },
+            false, enter);
+    QVERIFY2(read.number == 0, qPrintable(read.detail));
+    const ChildOutcome write = runInChild([&] { Scrivifiletxt(nameFilePath(dir), typed); }, false,
+                                          enter);
+    QCOMPARE(write.number, 0);
+    QCOMPARE(bytesOf(tmp.filePath("ntavrec2.txt")), written);
 }
 
 // A folder that holds something, under the name of the score's kept old file: the start shows

@@ -13,7 +13,7 @@ declare -A groups=(
             pulseaudio-utils dbus dbus-x11 at-spi2-core python3 python3-pyatspi sox
             desktop-file-utils appstream dpkg-dev file binutils g++-mingw-w64-x86-64-posix wine wine64 mmdebstrap mount
             build-essential debhelper lintian autopkgtest
-            clang libclang-rt-14-dev strace
+            clang libclang-rt-14-dev strace locales
             orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng python3-speechd
             libxtst6"
     # The Windows program: Qt for Windows built from Debian's source (fetched with apt), the
