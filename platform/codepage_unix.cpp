@@ -38,13 +38,6 @@ std::string otherCharacterSet()
     return set;
 }
 
-const std::string &characterSet()
-{
-    // The environment of a run does not change: asked once.
-    static const std::string set = otherCharacterSet();
-    return set;
-}
-
 // Converts all of in, putting replacement in for each piece that the target has not got (of
 // step bytes, or of one UTF-8 character when step is 0).
 bool convert(const char *to, const char *from, const QByteArray &in, QByteArray &out,
@@ -99,7 +92,7 @@ QString utf8Text(const QByteArray &bytes)
 
 QByteArray toCodePage(const QString &text)
 {
-    const std::string &set = characterSet();
+    const std::string set = otherCharacterSet();
     QByteArray bytes;
     if (set.empty() || !convert(set.c_str(), "UTF-8", text.toUtf8(), bytes, "?", 0))
         return text.toUtf8();
@@ -108,7 +101,7 @@ QByteArray toCodePage(const QString &text)
 
 QString fromCodePage(const QByteArray &bytes)
 {
-    const std::string &set = characterSet();
+    const std::string set = otherCharacterSet();
     QByteArray utf8;
     if (set.empty() || !convert("UTF-8", set.c_str(), bytes, utf8, "\xEF\xBF\xBD", 1))
         return utf8Text(bytes);
