@@ -36,10 +36,10 @@ int numberOf(long error)
 
 QString line(const Failure &failed)
 {
-    // The name in the player's character set, as the folders were named; the reason as the
-    // system words it for the program.
+    // In the player's character set, as the folders were named and the system words its
+    // reasons.
     return fromCodePage(QByteArray::fromStdString(failed.where)) + QStringLiteral(": ")
-            + QString::fromLocal8Bit(UnixRecord::reason(failed.code));
+            + fromCodePage(QByteArray::fromStdString(UnixRecord::reason(failed.code)));
 }
 
 } // namespace
