@@ -1,6 +1,5 @@
-#include "platform/recordfile.h"
+#include "platform/recordsystem.h"
 
-#include "platform/recordcore_win.h"
 #include "rules/runtimeerror.h"
 
 #include <QString>
@@ -23,7 +22,16 @@ std::wstring windowsPath(const QString &path)
     return name;
 }
 
-int numberOf(long code)
+} // namespace
+
+namespace RecordFile {
+
+RecordPolicy::SystemName systemName(const QString &path)
+{
+    return windowsPath(path);
+}
+
+int errorNumber(long code)
 {
     switch (code) {
     case ERROR_FILE_NOT_FOUND:
@@ -42,64 +50,10 @@ int numberOf(long code)
     }
 }
 
-QString line(const WinRecord::Failure &failed)
+QString toldLine(const RecordPolicy::Failure &failed)
 {
     return QString::fromStdWString(failed.where) + QStringLiteral(": ")
             + QString::fromStdWString(WinRecord::reason(failed.code));
-}
-
-} // namespace
-
-namespace RecordFile {
-
-void raiseOn(const RecordPolicy::Failure &failed)
-{
-    if (!failed)
-        return;
-    QString detail = line(failed);
-    for (const RecordPolicy::Failure &also : failed.also)
-        detail += u'\n' + line(also);
-    throw RuntimeError(numberOf(failed.code), detail);
-}
-
-QByteArray readAll(const QString &path)
-{
-    std::string bytes;
-    raiseOn(WinRecord::readAll(windowsPath(path), bytes));
-    return QByteArray(bytes.data(), qsizetype(bytes.size()));
-}
-
-QByteArray readCommitted(const QStringList &paths, qsizetype file)
-{
-    std::vector<std::wstring> names;
-    for (const QString &path : paths)
-        names.push_back(windowsPath(path));
-    std::string bytes;
-    raiseOn(WinRecord::readCommitted(names, std::size_t(file), bytes));
-    return QByteArray::fromStdString(bytes);
-}
-
-void createIfMissing(const QString &path)
-{
-    raiseOn(WinRecord::createIfMissing(windowsPath(path)));
-}
-
-bool replaceWhole(const QList<Replacement> &files, const RecordPolicy::StillWanted &stillWanted)
-{
-    std::vector<WinRecord::Replacement> replacements;
-    for (const Replacement &file : files)
-        replacements.push_back({windowsPath(file.path), file.bytes.toStdString()});
-    bool written = false;
-    raiseOn(WinRecord::replaceWhole(replacements, stillWanted, written));
-    return written;
-}
-
-void settle(const QStringList &paths)
-{
-    std::vector<std::wstring> names;
-    for (const QString &path : paths)
-        names.push_back(windowsPath(path));
-    raiseOn(WinRecord::settle(names));
 }
 
 } // namespace RecordFile

@@ -95,19 +95,11 @@ public:
     }
     Failure readRecord(std::size_t file, std::string &bytes) override
     {
-        if (Failure stop = step(file, Name::Record))
-            return stop;
-        const Entry *entry = find(file, Name::Record);
-        bytes = entry ? entry->bytes : std::string();
-        return {};
+        return read(file, Name::Record, bytes);
     }
     Failure readKept(std::size_t file, std::string &bytes) override
     {
-        if (Failure stop = step(file, Name::Kept))
-            return stop;
-        const Entry *entry = find(file, Name::Kept);
-        bytes = entry ? entry->bytes : std::string();
-        return {};
+        return read(file, Name::Kept, bytes);
     }
     Failure writeTemporary(std::size_t file, const std::string &bytes) override
     {
@@ -201,6 +193,15 @@ public:
     }
 
 private:
+    Failure read(std::size_t file, Name name, std::string &bytes)
+    {
+        if (Failure stop = step(file, name))
+            return stop;
+        const Entry *entry = find(file, name);
+        bytes = entry ? entry->bytes : std::string();
+        return {};
+    }
+
     Failure step(std::size_t file, Name name)
     {
         ++steps;

@@ -318,6 +318,21 @@ QList<QByteArray> rawEntriesOf(const QByteArray &folder)
     return names;
 }
 
+// A game in the record folder that the environment names, from start-up's steps to a record of
+// score and name at its end; whether that was written.
+bool playInTheEnvironmentsFolder(const QString &score, const QString &name)
+{
+    ScriptedPlatform platform;
+    platform.recordDir = systemRecordDirectory();
+    const QString dir = GetSystemDir(platform);
+    settleRecordPair(scoreFilePath(dir), nameFilePath(dir));
+    Creafiletxt(scoreFilePath(dir));
+    Creafiletxt(nameFilePath(dir));
+    Leggifiletxt(scoreFilePath(dir));
+    Leggifiletxt(nameFilePath(dir));
+    return writeRecordPairIfBeaten(scoreFilePath(dir), score, nameFilePath(dir), name);
+}
+
 // Sets a variable for the test's length and puts back what was there.
 class Setting
 {
@@ -629,14 +644,7 @@ void TestRecordStore::recordFolderKeepsTheSystemsBytes()
     const Setting homeSetting("HOME", root + home);
     const Setting dataSetting("XDG_DATA_HOME", dataHome.isEmpty() ? QByteArray() : root + dataHome);
 
-    ScriptedPlatform platform;
-    platform.recordDir = systemRecordDirectory();
-    const QString dir = GetSystemDir(platform);
-    settleRecordPair(scoreFilePath(dir), nameFilePath(dir));
-    Creafiletxt(scoreFilePath(dir));
-    Creafiletxt(nameFilePath(dir));
-    QVERIFY(writeRecordPairIfBeaten(scoreFilePath(dir), "8", nameFilePath(dir), "Anna"));
-    QCOMPARE(Leggifiletxt(scoreFilePath(dir)), QStringLiteral("8\r\n"));
+    QVERIFY(playInTheEnvironmentsFolder(QStringLiteral("8"), QStringLiteral("Anna")));
 
     QCOMPARE(rawEntriesOf(root + records), QList<QByteArray>({"ntavrec2.txt", "tavrec2.txt"}));
     const int fd = ::open((root + records + "/tavrec2.txt").constData(), O_RDONLY | O_CLOEXEC);
@@ -1674,16 +1682,7 @@ void TestRecordStore::privateGroupHomesPlay()
         return {};
     };
     const ChildOutcome outcome = runInChild(
-            [] {
-                ScriptedPlatform platform;
-                platform.recordDir = systemRecordDirectory();
-                const QString dir = GetSystemDir(platform);
-                settleRecordPair(scoreFilePath(dir), nameFilePath(dir));
-                Creafiletxt(scoreFilePath(dir));
-                Creafiletxt(nameFilePath(dir));
-                Leggifiletxt(scoreFilePath(dir));
-                writeRecordPairIfBeaten(scoreFilePath(dir), "8", nameFilePath(dir), "Kid");
-            },
+            [] { playInTheEnvironmentsFolder(QStringLiteral("8"), QStringLiteral("Kid")); },
             false, enter);
 
     QVERIFY2(outcome.number == number,
