@@ -163,55 +163,7 @@ export WINEDLLOVERRIDES=$no_extras
 run_test "PulseAudio null sink"
 tr -d '\r' <"$work/run.log" | grep '^note: cues' | sed 's/^/  /'
 
-cat >"$work/analyse.py" <<'EOF'
-"""Looks at a recording of the probe sink (44100 Hz, mono, s16le) in 10 ms windows."""
-import sys
-
-from recording import RATE, WINDOW, loud_span, read_raw, read_wave_frames, segments
-
-
-def sound_ms(path):
-    """From the first to the last sample of sound in a wave file."""
-    frames, channels, rate = read_wave_frames(path)
-    begin, end = loud_span(frames, 0, len(frames))
-    return (end - begin) / channels * 1000 / rate
-
-
-def heard(path):
-    """The sounds in the recording, a silent 10 ms window apart: (start ms, length ms)."""
-    samples = read_raw(path)
-    spans = [loud_span(samples, w * WINDOW, (w + n) * WINDOW) for w, n in segments(samples)]
-    return [(a * 1000 / RATE, (b - a) * 1000 / RATE) for a, b in spans]
-
-
-def describe(runs):
-    return ", ".join(f"{a:.0f} ms +{n:.0f} ms" for a, n in runs) or "silence"
-
-
-mode, recording = sys.argv[1], sys.argv[2]
-runs = heard(recording)
-if mode == "whole":
-    cue = sys.argv[3]
-    expected = sound_ms(cue)
-    print(f"  {cue}: sound of {expected:.0f} ms in the file; heard {describe(runs)}")
-    if len(runs) != 1:
-        sys.exit(f"expected one sound, heard {describe(runs)}")
-    if abs(runs[0][1] - expected) > 30:
-        sys.exit(f"a cue of {expected:.0f} ms was heard for {runs[0][1]:.0f} ms")
-elif mode == "silent":
-    print(f"  heard {describe(runs)}")
-    if runs:
-        sys.exit(f"expected silence, heard {describe(runs)}")
-elif mode == "stopped":
-    cue, delay = sys.argv[3], float(sys.argv[4])
-    full = sound_ms(cue)
-    print(f"  {cue} ({full:.0f} ms), stopped after {delay:.0f} ms: heard {describe(runs)}")
-    if len(runs) != 1:
-        sys.exit(f"expected one sound, heard {describe(runs)}")
-    # Wine's stream starts a little late, so the sound may be shorter than the delay, never longer.
-    if not 0.3 * delay < runs[0][1] < delay + 40:
-        sys.exit(f"the cue should stop after about {delay:.0f} ms, it sounded {runs[0][1]:.0f} ms")
-EOF
+heard() { probe_python "$probe_audio_dir/wine_heard.py" "$@"; }
 
 # Records the probe sink while the test program plays "$@" (--cue ...) into $work/cue.raw.
 record_cues() {
@@ -224,16 +176,16 @@ windows_path() { local path=$1; echo "Z:${path//\//\\}"; }
 
 for cue in "$esatto" "$no"; do
     record_cues "plays $(basename "$cue")" "$(windows_path "$cue")"
-    probe_python "$work/analyse.py" whole "$work/cue.raw" "$cue" \
+    heard whole "$work/cue.raw" "$cue" \
         || fail "$(basename "$cue") was not heard whole through sndPlaySoundA"
 done
 
 record_cues "plays a missing file" "$(windows_path "$work/missing.wav")"
-probe_python "$work/analyse.py" silent "$work/cue.raw" || fail "a missing file was not silence"
+heard silent "$work/cue.raw" || fail "a missing file was not silence"
 
 record_cues "a missing file stops a playing cue" "$(windows_path "$esatto")" 200 \
     "$(windows_path "$work/missing.wav")"
-probe_python "$work/analyse.py" stopped "$work/cue.raw" "$esatto" 200 \
+heard stopped "$work/cue.raw" "$esatto" 200 \
     || fail "a new cue did not stop the one still playing"
 
 echo "script_windows: PASS"

@@ -20,19 +20,10 @@ note() { echo "script_qtests: $*"; }
 (($# >= 3)) || fail "usage: script_qtests.sh <Windows Qt prefix> (--plain|--window) TEST.exe ..."
 qt=$1
 shift
-[[ -f $qt/bin/Qt6Core.dll ]] || fail "no Windows Qt in $qt"
-compiler=x86_64-w64-mingw32-g++-posix
-
-wine=
-for candidate in wine64 /usr/lib/wine/wine64 wine; do
-    if command -v "$candidate" >/dev/null; then
-        wine=$(command -v "$candidate")
-        break
-    fi
-done
-[[ -n $wine ]] || fail "wine is not installed (packages wine, wine64)"
-wineserver=$(dirname "$wine")/wineserver
-[[ -x $wineserver ]] || wineserver=$(command -v wineserver)
+# shellcheck source-path=SCRIPTDIR source=wine_env.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wine_env.sh"
+wine_find
+wine_dll_path "$qt"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/contarella-qtests.XXXXXX")
 cleanup() {
@@ -46,32 +37,13 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-windows_path() { local path=$1; echo "Z:${path//\//\\}"; }
-
-# The runtime's DLLs lie where the compiler links them from.
-runtime=()
-for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
-    found=$("$compiler" -print-file-name="$dll")
-    [[ $found == /* && -f $found ]] || fail "$dll of $compiler not found"
-    runtime+=("$(windows_path "$(dirname "$found")")")
-done
-search=$(windows_path "$qt/bin")
-for folder in "${runtime[@]}"; do
-    search+=";$folder"
-done
-
 mkdir -p "$work/home"
 unset DISPLAY WAYLAND_DISPLAY
-export HOME=$work/home WINEPREFIX=$work/prefix WINEDEBUG=-all WINEPATH=$search LC_ALL=C.UTF-8
+export HOME=$work/home WINEPREFIX=$work/prefix WINEDEBUG=-all LC_ALL=C.UTF-8
 # No .NET or HTML engine to offer to install, and no sound drivers: none of these tests plays.
 export WINEDLLOVERRIDES="mscoree,mshtml,winealsa.drv,wineoss.drv,winepulse.drv="
 
-start=$SECONDS
-timeout 300 "$wine" wineboot -i >"$work/boot.log" 2>&1 || {
-    tail -n 20 "$work/boot.log" >&2
-    fail "wineboot could not make a prefix"
-}
-note "made a Wine prefix in $((SECONDS - start)) s with $wine"
+note "$(wine_boot)"
 
 failed=()
 while (($# > 0)); do
