@@ -41,8 +41,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/contarella-cues.XXXXXX")
 cleanup() {
     local status=$?
     set +e
-    # Only the server of our own prefix.
-    [[ -d $work/prefix ]] && WINEPREFIX=$work/prefix "$wineserver" -k 2>/dev/null
+    wine_end
     probe_cleanup "$status" script_cues
     rm -rf "$work"
     exit "$status"

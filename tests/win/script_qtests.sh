@@ -29,8 +29,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/contarella-qtests.XXXXXX")
 cleanup() {
     local status=$?
     set +e
-    # Only the server of our own prefix.
-    [[ -d $work/prefix ]] && WINEPREFIX=$work/prefix "$wineserver" -k 2>/dev/null
+    wine_end
     rm -rf "$work"
     exit "$status"
 }

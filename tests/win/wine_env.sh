@@ -6,6 +6,7 @@
 #   windows_path PATH       the path as Windows names it on Wine's drive Z:
 #   wine_dll_path QT        sets WINEPATH to the Windows Qt's DLLs and the compiler's runtime
 #   wine_boot               makes the prefix $WINEPREFIX (its log: $work/boot.log) and says so
+#   wine_end                ends the programs of $work/prefix, if it was made, and its server
 
 wine_find() {
     wine=
@@ -43,4 +44,10 @@ wine_boot() {
         fail "wineboot could not make a prefix"
     }
     echo "made a Wine prefix in $((SECONDS - start)) s with $wine"
+}
+
+wine_end() {
+    # Only the server of our own prefix.
+    [[ -d $work/prefix ]] && WINEPREFIX=$work/prefix "$wineserver" -k 2>/dev/null
+    return 0
 }
