@@ -30,7 +30,6 @@ using UnixRecord::Failure;
 using UnixRecord::notRegular;
 using UnixRecord::othersMayWrite;
 using UnixRecord::othersOwn;
-using UnixRecord::Trust;
 
 long typeError(mode_t mode)
 {
@@ -80,6 +79,9 @@ constexpr int folderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 #else
 constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
+
+// The write bits that let others than the owner write a file.
+constexpr mode_t othersWrite = S_IWGRP | S_IWOTH;
 
 // Symbolic links followed on one way before it counts as a loop, as the kernel counts them.
 constexpr int mostLinks = 40;
@@ -284,8 +286,6 @@ AclRead accessList(int fd, std::vector<AclEntry> &entries)
 
 namespace UnixRecord {
 
-Trust::Trust() : owner(::geteuid()), group(gid_t(-1)) { }
-
 bool isPrivateGroup(gid_t group, uid_t account)
 {
     std::vector<char> buffer;
@@ -384,8 +384,8 @@ struct Way
 class UnixFiles final : public RecordPolicy::Files
 {
 public:
-    UnixFiles(const std::vector<std::string> &paths, const Trust &trust)
-        : m_places(paths.size()), m_trust(trust)
+    explicit UnixFiles(const std::vector<std::string> &paths)
+        : m_places(paths.size()), m_player(::geteuid())
     {
         for (size_t i = 0; i < m_places.size(); ++i) {
             m_places[i].given = paths[i];
@@ -411,8 +411,6 @@ public:
             return {};
         }
         if (S_ISLNK(info.st_mode)) {
-            if (!m_trust.followLinks)
-                return failure(notRegular, file);
             if (Failure failed = follow(file, info))
                 return failed;
         }
@@ -421,7 +419,7 @@ public:
         // A file of the player's in a folder that only the player may write cannot have been
         // planted: others only lose their write permission on it (a umask of 002 made it so).
         if (ownership(info) == othersMayWrite) {
-            const mode_t closed = info.st_mode & 07777 & ~closedBits(info.st_gid);
+            const mode_t closed = info.st_mode & 07777 & ~othersWrite;
             if (retried([&] {
                     return ::fchmodat(place.folder, place.base.c_str(), closed, 0);
                 })
@@ -802,29 +800,22 @@ private:
     {
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        return 0666 & ~mask & ~closedBits(m_trust.group);
-    }
-
-    // The write bits that let others than the owner write a file of this group.
-    mode_t closedBits(gid_t group) const
-    {
-        const bool trusted = m_trust.group != gid_t(-1) && group == m_trust.group;
-        return trusted ? mode_t(S_IWOTH) : mode_t(S_IWGRP | S_IWOTH);
+        return 0666 & ~mask & ~othersWrite;
     }
 
     // 0 when the owner owns the file and no one else may write it.
     long ownership(const struct stat &info) const
     {
-        if (info.st_uid != m_trust.owner)
+        if (info.st_uid != m_player)
             return othersOwn;
-        if (info.st_mode & closedBits(info.st_gid))
+        if (info.st_mode & othersWrite)
             return othersMayWrite;
         return 0;
     }
 
     bool isFreshTemporary(const struct stat &info) const
     {
-        return S_ISREG(info.st_mode) && info.st_uid == m_trust.owner && info.st_nlink == 1;
+        return S_ISREG(info.st_mode) && info.st_uid == m_player && info.st_nlink == 1;
     }
 
     // Whether another file of this write already holds that file as its temporary.
@@ -868,17 +859,15 @@ private:
     }
 
     // Whether anyone but the folder's owner (root, or the player) may write the folder: the
-    // others always when they may, the group unless it is the owner's private group or the
-    // trusted one; where an access list gives the group bits, each entry that may write.
+    // others always when they may, the group unless it is the owner's private group; where an
+    // access list gives the group bits, each entry that may write.
     bool othersMayWriteFolder(const struct stat &info, int fd) const
     {
         if (info.st_mode & S_IWOTH)
             return true;
         if (!(info.st_mode & S_IWGRP))
             return false;
-        const auto trusted = [&](gid_t group) {
-            return group == m_trust.group || UnixRecord::isPrivateGroup(group, info.st_uid);
-        };
+        const auto trusted = [&](gid_t group) { return UnixRecord::isPrivateGroup(group, info.st_uid); };
         std::vector<AclEntry> entries;
         switch (accessList(fd, entries)) {
         case AclRead::Unreadable:
@@ -909,7 +898,7 @@ private:
     // passes when it is sticky (as /tmp), for then no one takes away what is not theirs.
     long wayRefusal(const struct stat &info, int fd) const
     {
-        if (info.st_uid != 0 && info.st_uid != m_trust.owner)
+        if (info.st_uid != 0 && info.st_uid != m_player)
             return othersOwn;
         if (S_ISDIR(info.st_mode) && !(info.st_mode & S_ISVTX) && othersMayWriteFolder(info, fd))
             return othersMayWrite;
@@ -1034,7 +1023,7 @@ private:
         struct stat info;
         if (statOf(fd, &info) != 0)
             return failure(errno, file);
-        if (info.st_uid != m_trust.owner)
+        if (info.st_uid != m_player)
             return failure(othersOwn, file, Name::Folder, shownFolder);
         if (othersMayWriteFolder(info, fd))
             return failure(othersMayWrite, file, Name::Folder, shownFolder);
@@ -1125,7 +1114,7 @@ private:
     }
 
     std::vector<Place> m_places;
-    Trust m_trust;
+    uid_t m_player;
     std::deque<Opened> m_opened;
     std::vector<Synced> m_synced;
 };
@@ -1134,9 +1123,9 @@ private:
 
 namespace UnixRecord {
 
-Failure readAll(const std::string &path, std::string &bytes, const Trust &trust)
+Failure readAll(const std::string &path, std::string &bytes)
 {
-    UnixFiles files({path}, trust);
+    UnixFiles files({path});
     bool exists = false;
     if (Failure failed = files.locate(0, false, exists))
         return files.told(std::move(failed));
@@ -1151,10 +1140,9 @@ Failure readAll(const std::string &path, std::string &bytes, const Trust &trust)
     return {};
 }
 
-Failure readCommitted(const std::vector<std::string> &paths, std::size_t file, std::string &bytes,
-                      const Trust &trust)
+Failure readCommitted(const std::vector<std::string> &paths, std::size_t file, std::string &bytes)
 {
-    UnixFiles files(paths, trust);
+    UnixFiles files(paths);
     bool exists = false;
     if (Failure failed = RecordPolicy::committed(files, file, bytes, exists))
         return files.told(std::move(failed));
@@ -1167,9 +1155,9 @@ Failure readCommitted(const std::vector<std::string> &paths, std::size_t file, s
     return {};
 }
 
-Failure createIfMissing(const std::string &path, const Trust &trust)
+Failure createIfMissing(const std::string &path)
 {
-    UnixFiles files({path}, trust);
+    UnixFiles files({path});
     bool exists = false;
     if (Failure failed = files.locate(0, false, exists))
         return files.told(std::move(failed));
@@ -1177,8 +1165,7 @@ Failure createIfMissing(const std::string &path, const Trust &trust)
 }
 
 Failure replaceWhole(const std::vector<Replacement> &files,
-                     const RecordPolicy::StillWanted &stillWanted, bool &written,
-                     const Trust &trust)
+                     const RecordPolicy::StillWanted &stillWanted, bool &written)
 {
     std::vector<std::string> paths;
     std::vector<std::string> bytes;
@@ -1186,13 +1173,13 @@ Failure replaceWhole(const std::vector<Replacement> &files,
         paths.push_back(file.path);
         bytes.push_back(file.bytes);
     }
-    UnixFiles unixFiles(paths, trust);
+    UnixFiles unixFiles(paths);
     return unixFiles.told(RecordPolicy::replaceWhole(unixFiles, bytes, stillWanted, written));
 }
 
-Failure settle(const std::vector<std::string> &paths, const Trust &trust)
+Failure settle(const std::vector<std::string> &paths)
 {
-    UnixFiles files(paths, trust);
+    UnixFiles files(paths);
     return files.told(RecordPolicy::settle(files));
 }
 

@@ -14,17 +14,17 @@
 //
 //     #include "platform/recordcore_unix.h"
 //
-//     UnixRecord::Trust trust; // the game's: the player's own files; see Trust below
 //     bool written = false;
 //     const RecordPolicy::Failure failed = UnixRecord::replaceWhole(
 //             {{"/some/folder/tavrec2.txt", "12\r\n"}, {"/some/folder/ntavrec2.txt", "Ugo\r\n"}},
-//             [](const std::vector<std::string> &now) { return stillBeaten(now[0]); }, written,
-//             trust);
+//             [](const std::vector<std::string> &now) { return stillBeaten(now[0]); }, written);
 //     if (failed)
 //         std::fprintf(stderr, "%s\n", UnixRecord::told(failed).c_str());
 //
-// Every call retries what a signal interrupted and reports any other failure; none raises, none
-// keeps anything open when it returns.
+// The files and their folder must be the running account's and every folder on the way the
+// account's or root's, and no one else may write any of them (the account's own private group
+// aside, and on the way a sticky folder such as /tmp). Every call retries what a signal interrupted and reports any
+// other failure; none raises, none keeps anything open when it returns.
 
 #include "platform/recordpolicy.h"
 
@@ -43,35 +43,19 @@ constexpr long othersMayWrite = -3;
 // A file of the machine's record with a name outside its folder (the record keeper's refusal).
 constexpr long moreNames = -4;
 
-// Whose files the record may be, and how far a name is followed.
-struct Trust
-{
-    // The account that must own the record folder and files: by default the one running.
-    uid_t owner;
-    // A group besides a private group of the owner's (one with no other member) that may write
-    // the record folder and files, such as the group of a shared record; none by default.
-    gid_t group;
-    // Whether a link at a record's name is followed, to a file of the owner's in a folder of the
-    // owner's. When not, a link there is refused as no regular file.
-    bool followLinks = true;
-
-    Trust();
-};
-
 // The words for a code: the system's (strerror) or ours, in English.
 std::string reason(long code);
 // "name: reason" for the failure and each thing that failed while it was undone, one a line.
 std::string told(const Failure &failure);
 
 // The whole file. A missing file is ENOENT.
-Failure readAll(const std::string &path, std::string &bytes, const Trust &trust = {});
+Failure readAll(const std::string &path, std::string &bytes);
 // File number file of the pair as recordpolicy's committed() gives it: while a write that was
 // stopped between its renames waits to be put right, the old content it would put back. A
 // missing file is ENOENT.
-Failure readCommitted(const std::vector<std::string> &paths, std::size_t file, std::string &bytes,
-                      const Trust &trust = {});
+Failure readCommitted(const std::vector<std::string> &paths, std::size_t file, std::string &bytes);
 // Creates the file empty when it is missing; an existing file keeps its bytes.
-Failure createIfMissing(const std::string &path, const Trust &trust = {});
+Failure createIfMissing(const std::string &path);
 
 struct Replacement
 {
@@ -84,12 +68,11 @@ struct Replacement
 // removed first, never written through. stillWanted, when given, is asked under the write's lock
 // with what the files hold then; written says whether the new files were put in place.
 Failure replaceWhole(const std::vector<Replacement> &files,
-                     const RecordPolicy::StillWanted &stillWanted, bool &written,
-                     const Trust &trust = {});
+                     const RecordPolicy::StillWanted &stillWanted, bool &written);
 
 // Puts right what a replaceWhole of these files left when it was stopped between its renames;
 // when a step of that fails, everything is left as it was.
-Failure settle(const std::vector<std::string> &paths, const Trust &trust = {});
+Failure settle(const std::vector<std::string> &paths);
 
 // Whether the group is a private group of the account: the account's own group, of which no
 // other account is a member or has it as its own, so that only the account can write what the
