@@ -357,11 +357,20 @@ void TestRecordPolicy::everyStepFailingOrStopped()
             QCOMPARE(disk.bytesOf("ntavrec2.txt.old"), oldName);
     }
 
+    // Before anything is put right, a reader is given a whole pair already: the one the repair
+    // will leave.
+    std::pair<std::string, std::string> read;
+    bool exists = false;
+    ScriptedFiles reader(disk);
+    QVERIFY(!RecordPolicy::committed(reader, 0, read.first, exists) && exists);
+    QVERIFY(!RecordPolicy::committed(reader, 1, read.second, exists) && exists);
+
     // The next start puts right whatever was left, and finds a whole pair: the new one only if
     // the write put it in place.
     ScriptedFiles next(disk);
     QVERIFY(!RecordPolicy::settle(next));
     const auto started = pairOn(disk);
+    QVERIFY2(read == started, (read.first + " | " + read.second).c_str());
     QVERIFY2(started == oldOne || (ran == Run::Write && started == newOne),
              (started.first + " | " + started.second).c_str());
     if (written)
