@@ -1685,6 +1685,8 @@ void TestRecordStore::privateGroupHomesPlay()
             [] { playInTheEnvironmentsFolder(QStringLiteral("8"), QStringLiteral("Kid")); },
             false, enter);
 
+    if (outcome.number == -1 && outcome.detail == QStringLiteral("no mount namespace of its own"))
+        QSKIP("this machine gives no mount namespace even to root (a container without the right)");
     QVERIFY2(outcome.number == number,
              qPrintable(QString::number(outcome.number) + u' ' + outcome.detail));
     const QString records = home + QStringLiteral("/.local/share/contarella");

@@ -163,6 +163,11 @@ def private_group_home(session):
     """useradd -U, a home 2775 and umask 002, with root as the player: a mount namespace of the
     game's own holds account lists in which root's own group has no other member, and the home
     plays; a group that another account is in is refused, naming the home."""
+    probe = subprocess.run(["unshare", "--mount", "--propagation", "private", "true"],
+                           stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    if probe.returncode != 0:
+        log(f"no mount namespace here ({probe.stderr.strip()}): the private-group home is not played")
+        return
     home = session.root / "kid"
     for folder in (home, home / ".local", home / ".local" / "share"):
         folder.mkdir(mode=0o775)
