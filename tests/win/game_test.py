@@ -1,9 +1,9 @@
 """A whole game of the Windows program under Wine, played by keys as a child plays it, from the
 folder the zip unpacks to, on a machine where an account may not write in the Windows folder: a
 record left there by an earlier version shows at the first start; the name (with a letter beyond
-ASCII), the greeting, a right and a wrong answer read back from the screen, Exit with a new
-record, the record files' bytes in the machine's shared folder, and the record line at the next
-start.
+ASCII), the greeting, the first question's bands over the whole window, a right and a wrong
+answer read back from the screen, the black window after the wrong one, Exit with a new record,
+the record files' bytes in the machine's shared folder, and the record line at the next start.
 
 Arguments: the program (contarella.exe in the unpacked zip) and the build directory. Runs in a
 mount namespace of its own (unshare), where it makes the prefix's Windows folder read-only: a
@@ -12,6 +12,8 @@ standard account's view of C:\\Windows, which root's permission bits would not g
 
 import errno
 import subprocess
+import tempfile
+from pathlib import Path
 
 import wine_e2e
 from wine_e2e import Failure, check, check_equal, e2e, log
@@ -61,6 +63,62 @@ def wait_record_line(window, holder, points):
         raise Failure(f"the record line shows {seen!r}, not {[holder, str(points)]!r}")
 
 
+def band_column(window):
+    """The pixels of the window's column at nine tenths of its width, top to bottom."""
+    with tempfile.TemporaryDirectory() as folder:
+        shot = Path(folder) / "window.png"
+        e2e.run(["import", "-window", window, str(shot)])
+        size = e2e.run(["identify", "-format", "%w %h", str(shot)])
+        width, height = (int(value) for value in size.split())
+        raw = subprocess.run(["convert", str(shot), "-crop", f"1x{height}+{width * 9 // 10}+0",
+                              "+repage", "-depth", "8", "rgb:-"], stdout=subprocess.PIPE,
+                             check=True, timeout=30).stdout
+    return [tuple(raw[i:i + 3]) for i in range(0, len(raw) - 2, 3)]
+
+
+def wait_bands(window):
+    """Waits for the question's bands to fill the window below its menu bar, to the bottom: red =
+    green = 10 x shade, and blue from the top band's 0 to the last band's 255."""
+    seen = []
+
+    def probe():
+        column = band_column(window)
+        top = next((y for y, (red, green, blue) in enumerate(column)
+                    if red == green and red % 10 == 0 and red <= 140 and blue <= 2), None)
+        if top is None:
+            seen[:] = ["no band's top in the column"]
+            return False
+        shade = column[top][0]
+        for y in range(top + 1, len(column)):
+            red, green, blue = column[y]
+            if red != shade or green != shade or blue < column[y - 1][2] - 1:
+                seen[:] = [f"{len(column) - y} rows above the window's bottom, {column[y]} after "
+                           f"bands of ({shade}, {shade}, ...)"]
+                return False
+        seen[:] = [f"the bottom band is {column[-1]}"]
+        return column[-1][2] >= 250
+    try:
+        e2e.wait_for("the bands to fill the window", probe, interval=0.3)
+    except Failure:
+        raise Failure(f"the bands do not fill the window: {seen[0] if seen else ''}")
+
+
+def wait_black(window):
+    """Waits for the window to turn black below its menu bar, as after a wrong answer."""
+    seen = []
+
+    def probe():
+        column = band_column(window)
+        # Below the menu bar, whose height the fonts decide, at any scale.
+        wrong = [pixel for pixel in column[len(column) // 10:] if pixel != (0, 0, 0)]
+        seen[:] = [f"{len(wrong)} pixels are not black, such as {wrong[0]}" if wrong else ""]
+        return not wrong
+    try:
+        e2e.wait_for("the window to turn black", probe, interval=0.3)
+    except Failure:
+        raise Failure(f"the window is not black after a wrong answer: {seen[0] if seen else ''}")
+
+
 def answer(session, window, product, verdict):
     session.type_text(str(product))
     session.key("Return")
@@ -105,8 +163,10 @@ def played(session, wine):
     wait_record_line(window, OLD_HOLDER, 1)
     check_equal(files_of(record_dir), OLD_RECORD, f"the record files in {RECORD_DIR}")
 
-    # The first Enter after the prompt closed with Enter is judged at once.
+    # The first question's bands fill the maximized window, and its first Enter (after the
+    # prompt closed with Enter) is judged at once.
     question = wine_e2e.read_question(window)
+    wait_bands(window)
     check_equal(question[0], 2, "the first factor")
     log(f"question: {question[0]} X {question[1]}")
     answer(session, window, question[0] * question[1], e2e.right_verdict(NAME))
@@ -114,6 +174,7 @@ def played(session, wine):
     question = next_question(session, window, question)
     product = question[0] * question[1]
     answer(session, window, product + 3, e2e.wrong_verdict(product))
+    wait_black(window)
     session.screenshot("wrong-answer")
     question = next_question(session, window, question)
     answer(session, window, question[0] * question[1], e2e.right_verdict(NAME))

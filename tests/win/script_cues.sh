@@ -76,8 +76,9 @@ record_cues() {
 # sound would take the whole cue.
 check_returned_at_once() {
     local took
-    took=$(tr -d '\r' <"$work/out" | awk '/^cue [0-9]+: [0-9.]+ ms$/ { t = $3 + 0; if (t > m) m = t; n++ }
-                                          END { if (n) printf "%.3f", m }')
+    took=$(tr -d '\r' <"$work/out" \
+        | awk '/^cue [0-9]+: [0-9.]+ ms$/ { t = $3 + 0; if (t > m) m = t; n++ }
+               END { if (n) printf "%.3f", m }')
     [[ -n $took ]] || fail "the cue player printed no timing: $(cat "$work/out")"
     awk -v t="$took" 'BEGIN { exit !(t < 250) }' \
         || fail "playWave took $took ms: it must return at once"
