@@ -5,13 +5,15 @@ ASCII), the greeting, the first question's bands over the whole window, a right 
 answer read back from the screen, the black window after the wrong one, Exit with a new record,
 the record files' bytes in the machine's shared folder, and the record line at the next start.
 
-Arguments: the program (contarella.exe in the unpacked zip) and the build directory. Runs in a
-mount namespace of its own (unshare), where it makes the prefix's Windows folder read-only: a
-standard account's view of C:\\Windows, which root's permission bits would not give.
+Arguments: the program (contarella.exe in the unpacked zip) and the build directory. Runs itself
+in a mount namespace of its own (unshare), where it makes the prefix's Windows folder read-only:
+a standard account's view of C:\\Windows, which root's permission bits would not give.
 """
 
 import errno
+import os
 import subprocess
+import sys
 import tempfile
 from pathlib import Path
 
@@ -19,6 +21,8 @@ import wine_e2e
 from wine_e2e import Failure, check, check_equal, e2e, log
 
 RECORD_DIR = r"C:\ProgramData\Contarella"
+# Set in the mount namespace the test runs itself again in.
+NAMESPACE_MARK = "CONTARELLA_WINE_NAMESPACE"
 # The earlier version's record in the Windows folder, in the ANSI code page (1252).
 OLD_RECORD = {e2e.SCORE_FILE: b"1\r\n", e2e.NAME_FILE: b"Zo\xeb\r\n"}
 OLD_HOLDER = "Zoë"
@@ -37,6 +41,8 @@ def files_of(folder):
 
 def read_only(folder):
     """Makes the folder read-only for everything in this mount namespace, root included."""
+    if not os.environ.get(NAMESPACE_MARK):
+        return
     for args in (["mount", "--bind", str(folder), str(folder)],
                  ["mount", "-o", "remount,bind,ro", str(folder), str(folder)]):
         result = subprocess.run(args, stdin=subprocess.DEVNULL, capture_output=True, text=True)
@@ -47,6 +53,7 @@ def read_only(folder):
         check(error.errno in (errno.EROFS, errno.EACCES), f"writing in {folder}: {error}")
     else:
         raise Failure(f"{folder} can still be written")
+    log(f"{folder.name} is read-only for the game")
 
 
 def wait_record_line(window, holder, points):
@@ -201,5 +208,23 @@ def played(session, wine):
                 f"the record files after a game without a record")
 
 
+def in_own_mount_namespace():
+    """Runs this test again in a mount namespace of its own, where it may make folders read-only;
+    False where the machine gives none (a container without the right), and the test goes on
+    here, with the Windows folder as the prefix makes it."""
+    if os.environ.get(NAMESPACE_MARK) or "--inner" in sys.argv:
+        return False
+    command = ["unshare", "--map-root-user", "--mount"]
+    probe = subprocess.run([*command, "true"], stdin=subprocess.DEVNULL, capture_output=True,
+                           text=True)
+    if probe.returncode != 0:
+        log(f"no mount namespace here ({probe.stderr.strip()}): the Windows folder stays writable")
+        return False
+    environment = {**os.environ, NAMESPACE_MARK: "1"}
+    sys.exit(subprocess.run([*command, sys.executable, "-B", *sys.argv],
+                            env=environment).returncode)
+
+
 if __name__ == "__main__":
+    in_own_mount_namespace()
     e2e.main(test)
