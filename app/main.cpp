@@ -3,8 +3,17 @@
 
 #include <QApplication>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 int main(int argc, char *argv[])
 {
+#if defined(__GLIBC__)
+    // All the game's work is on one thread; an arena of its own for the cue worker would only
+    // hold pages.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("contarella"));
     // Lets a desktop match the window to its menu entry and icon.

@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSpacerItem>
 
 #include <chrono>
@@ -96,7 +97,9 @@ bool CueCourier::event(QEvent *event)
     return true;
 }
 
-RealPlatform::RealPlatform() : m_generator(std::random_device{}())
+// Qt's system source, which the window loads anyway, rather than std::random_device, whose
+// library code would be paged in for this one draw.
+RealPlatform::RealPlatform() : m_generator(QRandomGenerator::system()->generate())
 {
     watchLostKeyReleases();
 }
