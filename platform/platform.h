@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -45,6 +46,22 @@ public:
     // Gets the sound output ready ahead of the first cue, without waiting for it; the window
     // calls it once it is up, so that neither the name prompt nor the first answer pays for it.
     virtual void prepareSound() { }
+
+    // Says texts in the screen reader's own voice, through its speech server: the first at once,
+    // over whatever the screen reader is saying, whole whatever keys come; the others right
+    // after it. done(true) comes later, on the window's thread, once the server has them all;
+    // done(false) when no screen reader runs or its server cannot be reached, and then none of
+    // them is said.
+    virtual void sayOverScreenReader(const QStringList &texts, std::function<void(bool said)> done)
+    {
+        Q_UNUSED(texts);
+        done(false);
+    }
+    // Drops what is left to say of the texts after the first: the player has moved on.
+    virtual void hushScreenReaderFollowers() { }
+    // Stops all the screen reader is saying or has waiting, so that what the window shows next
+    // is heard first; returns once its speech server has done so, or soon.
+    virtual void silenceScreenReader() { }
 
     // The folder that holds the record files, as the system names it: it may or may not end with
     // a separator (GetSystemDir sees to that).

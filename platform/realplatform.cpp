@@ -2,6 +2,7 @@
 
 #include "platform/keyrelease.h"
 #include "platform/platformtexts.h"
+#include "platform/readervoice.h"
 #include "rules/runtimeerror.h"
 
 #include <QCoreApplication>
@@ -193,10 +194,50 @@ void RealPlatform::prepareSound()
     // Not at start, so that the name prompt does not wait for the sound system.
     if (m_wavePlayer)
         return;
+    if (!m_readerVoice)
+        m_readerVoice = ReaderVoice::create();
+    m_readerVoice->prepare();
     m_wavePlayer = WavePlayer::create();
     if (QCoreApplication::instance())
         m_courier = std::make_unique<CueCourier>(
                 *m_wavePlayer, [this](const std::function<void()> &work) { guarded(work); });
+}
+
+void RealPlatform::sayOverScreenReader(const QStringList &texts,
+                                       std::function<void(bool said)> done)
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application) {
+        done(false);
+        return;
+    }
+    if (!m_readerVoice)
+        m_readerVoice = ReaderVoice::create();
+    // The answer comes on the speech thread; the window hears it on its own.
+    m_readerVoice->say(texts, [this, application, alive = std::weak_ptr(m_alive),
+                               done = std::move(done)](bool said) {
+        QMetaObject::invokeMethod(
+                application,
+                [this, alive, done, said] {
+                    if (alive.lock())
+                        guarded([&] { done(said); });
+                },
+                Qt::QueuedConnection);
+    });
+}
+
+void RealPlatform::hushScreenReaderFollowers()
+{
+    if (m_readerVoice)
+        m_readerVoice->hushFollowers();
+}
+
+void RealPlatform::silenceScreenReader()
+{
+    // The window waits for it: the box it opens next must not be silenced with the rest. The
+    // server answers within milliseconds; one that does not is not waited for long.
+    if (m_readerVoice)
+        m_readerVoice->silenceAll(std::chrono::milliseconds(300));
 }
 
 void RealPlatform::setGuard(Guard guard)

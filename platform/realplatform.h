@@ -8,6 +8,7 @@
 #include <random>
 
 class CueCourier;
+class ReaderVoice;
 class WavePlayer;
 
 // The platform the program runs on: Qt's boxes, a Mersenne Twister, the system's sound, the
@@ -24,6 +25,9 @@ public:
     void reseed() override;
     void playWave(const QByteArray &path) override;
     void prepareSound() override;
+    void sayOverScreenReader(const QStringList &texts, std::function<void(bool said)> done) override;
+    void hushScreenReaderFollowers() override;
+    void silenceScreenReader() override;
     QString recordDirectory() override;
     QString formerRecordDirectory() override;
     QString programFolder() override;
@@ -41,6 +45,9 @@ private:
     std::unique_ptr<WavePlayer> m_wavePlayer;
     // Gone before the player it hands the cues to.
     std::unique_ptr<CueCourier> m_courier;
+    std::unique_ptr<ReaderVoice> m_readerVoice;
+    // What the speech thread answers is handled only while the platform is there.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 // Plays wave files by path; one backend per system (libcanberra, winmm). Creating one is cheap

@@ -79,8 +79,9 @@ note "compiled $records_exe"
 qt=$(pkg-config --variable=includedir Qt6Core 2>/dev/null || true)
 [[ -n $qt && -f $qt/QtCore/QString ]] || fail "no Qt 6 headers (package qt6-base-dev)"
 # Qt's own headers are the system's: their warnings are not ours.
-for wrapper in codepage_win.cpp recordfile.cpp wave_win.cpp cueworker.cpp realplatform.cpp recorddir_win.cpp recordfile_win.cpp \
-    keyrelease_win.cpp windowmove_win.cpp; do
+for wrapper in codepage_win.cpp recordfile.cpp wave_win.cpp cueworker.cpp realplatform.cpp \
+    readervoice.cpp readervoice_win.cpp recorddir_win.cpp recordfile_win.cpp keyrelease_win.cpp \
+    windowmove_win.cpp; do
     "$compiler" -std=c++20 -fsyntax-only "${warnings[@]}" -I"$source_dir" -isystem "$qt" \
         -isystem "$qt/QtCore" -isystem "$qt/QtGui" -isystem "$qt/QtWidgets" \
         "$source_dir/platform/$wrapper" \

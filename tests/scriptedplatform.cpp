@@ -52,6 +52,13 @@ void ScriptedPlatform::playWave(const QByteArray &path)
     playedWaves.append(path);
 }
 
+void ScriptedPlatform::sayOverScreenReader(const QStringList &texts,
+                                           std::function<void(bool said)> done)
+{
+    readerRequests.append(texts);
+    done(readerReached);
+}
+
 void ScriptedPlatform::prepareSound()
 {
     soundPreparations.append(int(boxes.size()));

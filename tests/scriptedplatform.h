@@ -32,6 +32,8 @@ public:
     void reseed() override;
     void playWave(const QByteArray &path) override;
     void prepareSound() override;
+    void sayOverScreenReader(const QStringList &texts, std::function<void(bool said)> done) override;
+    void hushScreenReaderFollowers() override { ++readerHushes; }
     QString recordDirectory() override;
     QString formerRecordDirectory() override { return formerRecordDir; }
     QString programFolder() override;
@@ -75,6 +77,12 @@ public:
     // For each preparation of the sound, how many boxes had been shown by then.
     QList<int> soundPreparations;
     QList<int> endCodes;
+
+    // Whether a screen reader runs with a speech server the game reaches; each request to it,
+    // said or not, and how often what follows a request's first text was dropped.
+    bool readerReached = false;
+    QList<QStringList> readerRequests;
+    int readerHushes = 0;
 
     // Queues a draw giving the scaled value v of k values (floor(r * k) == v).
     void queueScaled(int v, int k) { draws.enqueue((float(v) + 0.5f) / float(k)); }
