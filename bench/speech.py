@@ -21,9 +21,21 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 TEST = HERE.parent / "tests" / "e2e" / "speech_test.py"
+sys.path.insert(0, str(TEST.parent))
+from speech_test import MARK_LATEST, MARKS, describe_mark  # noqa: E402
 RUNS = [("brisk", "on"), ("patient", "on"), ("brisk", "off"), ("patient", "off")]
 # The goals: Return -> the verdict's first word, Enter -> the question's number (median, most).
 GOALS = {"on": ((1.0, 1.5), 1.5), "off": ((0.3, None), 0.8)}
+
+
+def mark_cell(report, index):
+    """One mark: the delay from its tick to its first word played, and whether it was whole."""
+    marks = report.get("marks")
+    if not marks:
+        return "-"
+    mark = marks[index]
+    delay = f"{mark['delay']:.2f} s" if mark["delay"] is not None else "never"
+    return f"{delay} {'whole' if mark['whole'] else 'CUT'}"
 
 
 def seconds(values, how):
@@ -62,7 +74,6 @@ def main():
     program = build / "contarella"
     if len(sys.argv) > 2 and sys.argv[2] == "--again":
         # The table of the games played last, from what each kept.
-        sys.path.insert(0, str(TEST.parent))
         import speech_test
         reports = []
         for child, echo in RUNS:
@@ -82,6 +93,12 @@ def main():
         ("time left played whole", lambda r: f"{r['marks_whole']} of 7"),
         ("time left: latest after its mark", lambda r: seconds(
             [d for d in r["mark_delays"] if d is not None], "max")),
+        *[(f"  tick -> \"{figure}\" first word", lambda r, index=index: mark_cell(r, index))
+          for index, (_, figure) in enumerate(MARKS)],
+        ("  said again after a cut", lambda r: f"{sum(1 for m in r['marks'] if m['again'])}"
+         f" of {sum(1 for m in r['marks'] if m['cut'])} cuts"),
+        ("game's end -> farewell text", lambda r: seconds(
+            [r["end_to_farewell"]] if r.get("end_to_farewell") is not None else [], "max")),
         ("farewell and end boxes whole", lambda r: f"{r['boxes_whole']}"
          + (" (farewell whole)" if r["farewell_whole"] else " (farewell NOT whole)")),
         ("Return -> verdict's first word, median", lambda r: seconds(r["return_to_verdict"],
@@ -100,6 +117,13 @@ def main():
         print(name.ljust(width) + "".join(
             (cell(r) if r else "ERROR").ljust(21) for r in reports))
     print()
+    # What each mark cut, and what was said again after it.
+    for (child, echo), report in zip(RUNS, reports):
+        for mark in (report or {}).get("marks", []):
+            if mark["cut"] or mark["again"]:
+                print(f"{child}, echo {echo}: " + describe_mark(mark))
+    print()
+    print(f"goal: every time left whole, its first word within {MARK_LATEST} s of its tick")
     for echo, ((verdict_median, verdict_most), number_median) in GOALS.items():
         most = f", most <= {verdict_most} s" if verdict_most else ""
         print(f"goals with key echo {echo}: Return -> verdict median <= {verdict_median} s"

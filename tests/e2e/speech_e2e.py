@@ -54,6 +54,7 @@ class Message:
     cut: bool = False  # stopped before its end
     began: float = None
     ended: float = None
+    marked: bool = True  # Orca's, with a mark before each word; the game's own have none
 
     @property
     def heard(self):
@@ -80,10 +81,13 @@ class Message:
 
 
 def _words_of(ssml):
-    """The words of a message that Orca marked, in order: the text after each mark."""
+    """The words of a message that Orca marked, in order: the text after each mark. A message
+    with no marks (the game's own, sent as plain text) has its words and no names."""
     body = ssml.removeprefix("<speak>")
     body = body[:body.rfind("</speak>")] if "</speak>" in body else body
     parts = WORD_MARK.split(body)
+    if len(parts) == 1:
+        return [], html.unescape(re.sub(r"<[^>]*>", "", body)).split()
     # parts: text before the first mark, then name, text, name, text...
     words = []
     names = []
@@ -130,7 +134,8 @@ class LogReader:
             # The log's own ending: "| (0)" after the message.
             ssml = re.sub(r"\|\s*\(\d+\)\s*$", "", sent.group(1)).rstrip("|")
             self._names, words = _words_of(ssml)
-            self._current = Message(text=" ".join(w for w in words if w), words=words)
+            self._current = Message(text=" ".join(w for w in words if w), words=words,
+                                    marked=bool(self._names))
             self.messages.append(self._current)
             return
         mark = MARK.match(rest)
@@ -138,12 +143,20 @@ class LogReader:
         if not mark or current is None:
             return
         name = mark.group(1)
+        unmarked = not self._names and current.words
         if name == "__spd_begin":
             current.began = when
+            # Of a message with no marks only its start and its end are known: its first word
+            # sounded as it began, the others by its end if it played whole.
+            if unmarked:
+                current.played.append(Word(current.words[0], when, 0))
         elif name in ("__spd_end", "__spd_stopped"):
             current.whole = name == "__spd_end"
             current.cut = not current.whole
             current.ended = when
+            if unmarked and current.whole:
+                current.played += [Word(word, when, index)
+                                   for index, word in enumerate(current.words) if index]
             self._current = None
         elif name in self._names:
             index = self._names.index(name)
@@ -213,7 +226,10 @@ class Speech:
             'DefaultModule espeak-ng\n'
             f'DefaultLanguage "{language}"\n'
             'SymbolsPreproc "char"\n' + symbols)
-        speech_socket = runtime / "speechd.sock"
+        # Where a desktop's own server listens, so the game finds it as it would there; Orca is
+        # told the address all the same, as it must never start a server of its own.
+        speech_socket = runtime / "speech-dispatcher" / "speechd.sock"
+        speech_socket.parent.mkdir(mode=0o700, exist_ok=True)
         self.server = self._start("speech-dispatcher", [
             "speech-dispatcher", "-s", "-t", "0", "-C", str(config), "-m", str(modules),
             "-c", "unix_socket", "-S", str(speech_socket), "-P", str(root / "speechd.pid"),

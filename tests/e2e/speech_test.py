@@ -7,9 +7,10 @@ The child is brisk: it answers as soon as it has heard the question's number, an
 soon as it has heard the verdict's first sentence and what is said before the counters. The
 test checks what was played and in which order: every question's number, every verdict's
 first sentence whole, the record line with the first question, the seven marks of the time
-left played whole with the mark's own figure, the farewell and the congratulation whole and
-last, and no punctuation that is only for the eye. How fast it all came is the benchmark's
-(bench/speech.py), which plays the same game with the same child."""
+left played whole with the mark's own figure within a second of its tick, whatever a mark cut of
+a question or a verdict said again after it, no "risultato" after the questions, the farewell
+and the congratulation whole and last, and no punctuation that is only for the eye. How fast it
+all came is the benchmark's (bench/speech.py), which plays the same game with the same child."""
 
 import json
 import os
@@ -37,6 +38,8 @@ WRONG_EVERY = 5
 PATIENT_QUIET = 0.8
 # The longest a child waits for something to be said before the game is taken as silent.
 HEARING_LIMIT = 40
+# The latest a mark may begin to sound after its tick, in seconds.
+MARK_LATEST = 1.0
 
 
 class EndDue(Exception):
@@ -205,6 +208,15 @@ class Child:
         played = message.played
         found["verdict_word"] = played[0].at if played and bare(played[0].text) == first \
             else None
+        if not verdict_whole(message, right, factor):
+            # A time left cut it: the child listens on for the verdict said again.
+            def again(messages, after=found["verdict_index"]):
+                for later in messages[after + 1:]:
+                    if not later.marked and later.words and bare(later.words[0]) == first \
+                            and later.ended:
+                        return later
+                return None
+            found["again"] = self.wait_heard(f"the verdict {first!r} said again", again)
         return found
 
     def hear_end(self, since):
@@ -321,9 +333,71 @@ def marks_heard(result):
                 began = next((w.at for w in message.played if first <= w.index <= last), None)
                 whole = message.whole or any(w.index > last for w in message.played)
                 carriers.append({"message": message, "whole": whole and began is not None,
-                                 "began": began, "tick": mark_moment(result, tick)})
+                                 "began": began, "tick": mark_moment(result, tick),
+                                 **cut_and_again(result["messages"], message)})
         found.append((figure, carriers))
     return found
+
+
+def cut_and_again(messages, mark):
+    """What a mark the game sent itself cut (the message playing as it began) and what was said
+    again after it (the game's own message that follows it)."""
+    if mark.marked:
+        return {"cut": None, "lost": None, "again": None}
+    place = next(index for index, message in enumerate(messages) if message is mark)
+    before = messages[place - 1] if place else None
+    cut = before if before is not None and before.cut and before.ended \
+        and mark.began and before.ended >= mark.began - 0.3 else None
+    after = messages[place + 1] if place + 1 < len(messages) else None
+    again = after if after is not None and not after.marked \
+        and not after.text.startswith("Tempo restante") else None
+    return {"cut": cut, "lost": lost_by_cut(cut) if cut else None, "again": again}
+
+
+def verdict_sentence(right, factor):
+    return ["Esatto", NAME, "sei", "forte"] if right else ["Sbagliato", f"{2 * factor}"]
+
+
+def verdict_whole(verdict, right, factor):
+    """Whether the verdict's first sentence was heard whole: its first word sounded, and so did
+    a word after its last (or all of it)."""
+    sentence = verdict_sentence(right, factor)
+    words = [index for index, w in enumerate(verdict.words) if w]
+    if len(words) < len(sentence):
+        return False
+    last = words[len(sentence) - 1]
+    return verdict.word_at_index(words[0]) is not None and (
+        verdict.whole or any(w.index > last for w in verdict.played))
+
+
+def question_number_heard(message):
+    """Whether the question in a message ("2 per 7") was heard up to its number."""
+    words = [(index, bare(w)) for index, w in enumerate(message.words) if w]
+    for place in range(1, len(words) - 1):
+        if words[place - 1][1] == "2" and words[place][1] == "per" \
+                and words[place + 1][1].isdigit():
+            return message.word_at_index(words[place + 1][0]) is not None
+    return None
+
+
+def lost_by_cut(message):
+    """What a cut message of the game lost that the child needed: "the question" when its
+    number never sounded, "the verdict" when its first sentence was not heard whole; else None."""
+    if not message.marked or not message.cut:
+        return None
+    number = question_number_heard(message)
+    if number is False:
+        return "the question"
+    first = bare(message.words[0]) if message.words else ""
+    if first in ("Esatto", "Sbagliato"):
+        right = first == "Esatto"
+        factor = 0
+        if not right:
+            figures = [bare(w) for w in message.words[1:2]]
+            factor = int(figures[0]) // 2 if figures and figures[0].isdigit() else -1
+        if factor < 0 or not verdict_whole(message, right, factor):
+            return "the verdict"
+    return None
 
 
 def check_result(result):
@@ -338,16 +412,16 @@ def check_result(result):
             continue
         verdict = question["verdict"]
         # Orca leaves out marks it reads no further than ("!!"); the words are compared bare.
-        sentence = ["Esatto", NAME, "sei", "forte"] if question["right"] \
-            else ["Sbagliato", f"{2 * question['factor']}"]
+        sentence = verdict_sentence(question["right"], question["factor"])
         words = [(index, bare(w)) for index, w in enumerate(verdict.words) if w]
         check_equal([w for _, w in words[:len(sentence)]], sentence,
                     f"verdict {number}'s words")
-        # Whole: its first word sounded, and so did a word after its last (or all of it).
-        last = words[len(sentence) - 1][0]
-        whole = verdict.word_at_index(words[0][0]) is not None and (
-            verdict.whole or any(w.index > last for w in verdict.played))
-        check(whole, f"verdict {number} was not heard whole: {verdict!r}")
+        # Whole, or said again whole after a time left that cut it.
+        again = question.get("again")
+        whole = verdict_whole(verdict, question["right"], question["factor"]) or (
+            again is not None and again.whole
+            and [bare(w) for w in again.words[:len(sentence)]] == sentence)
+        check(whole, f"verdict {number} was not heard whole: {verdict!r}, again {again!r}")
 
     for figure, carriers in marks_heard(result):
         check(carriers, f"'Tempo restante {figure}' was never said")
@@ -356,6 +430,20 @@ def check_result(result):
               f"{[c['message'] for c in carriers]}")
         check(whole[0]["began"] >= whole[0]["tick"] - 0.5,
               f"'Tempo restante {figure}' was said before its mark")
+        delay = whole[0]["began"] - whole[0]["tick"]
+        check(delay <= MARK_LATEST, f"'Tempo restante {figure}' began {delay:.2f} s after its"
+              f" tick, later than {MARK_LATEST} s")
+        # Nothing the mark cut is lost: what the child needed of it is said again, whole.
+        lost = whole[0]["lost"]
+        again = whole[0]["again"]
+        check(not lost or (again is not None and again.whole),
+              f"'Tempo restante {figure}' cut {lost} ({whole[0]['cut']!r}) and it was not said"
+              f" again whole: {again!r}")
+
+    # Nothing that only repeats what the child knows comes after each question.
+    for message in messages:
+        check(not (message.played and [bare(w) for w in message.words if w] == ["risultato"]),
+              f"{message!r} was said after a question")
 
     # Orca's "where am I" tells the question again, with the counters and the time left.
     where = result["where"]
@@ -400,9 +488,19 @@ def measure(result):
     marks = []
     for figure, carriers in marks_heard(result):
         whole = [c for c in carriers if c["whole"]]
-        marks.append({"figure": figure, "whole": bool(whole),
-                      "delay": whole[0]["began"] - whole[0]["tick"] if whole else None})
+        first = (whole or carriers or [None])[0]
+        began = first["began"] if first else None
+        marks.append({
+            "figure": figure, "whole": bool(whole),
+            "delay": began - first["tick"] if began is not None else None,
+            "cut": first["cut"].heard if first and first["cut"] else None,
+            "lost": first["lost"] if first else None,
+            "again": first["again"].text if first and first["again"] else None,
+            "again_whole": bool(first and first["again"] and first["again"].whole)})
     boxes = result["boxes"]
+    # The game ends on the tick after the display reached 00:00:00.
+    end = mark_moment(result, 300) + 1.0
+    farewell = boxes[0].began - end if boxes and boxes[0].began else None
     return {
         "child": "patient" if result["patient"] else "brisk",
         "key_echo": result["key_echo"],
@@ -413,6 +511,8 @@ def measure(result):
         "counters_whole": counters,
         "marks_whole": sum(1 for m in marks if m["whole"]),
         "mark_delays": [m["delay"] for m in marks],
+        "marks": marks,
+        "end_to_farewell": farewell,
         "farewell_whole": bool(boxes and boxes[0].whole),
         "boxes_whole": sum(1 for b in boxes if b.whole),
         "return_to_verdict": to_verdict,
@@ -438,8 +538,23 @@ def test(session):
             + (f"; verdict {question['verdict'].heard!r}" if "verdict" in question else ""))
     for message in result["messages"]:
         log(f"played: {message!r}")
+    for mark in measure(result)["marks"]:
+        log(describe_mark(mark))
     if not quick:
         check_result(result)
+
+
+def describe_mark(mark):
+    """One mark as a line: its delay, whether it was whole, what it cut and what was said
+    again after it."""
+    delay = f"{mark['delay']:.2f} s" if mark["delay"] is not None else "never"
+    line = f"mark {mark['figure']!r}: {delay} after its tick, " \
+        + ("whole" if mark["whole"] else "NOT whole")
+    if mark["cut"]:
+        line += f"; cut {mark['cut']!r}" + (f" (lost {mark['lost']})" if mark["lost"] else "")
+    if mark["again"]:
+        line += f"; said again {mark['again']!r}" + ("" if mark["again_whole"] else " (cut)")
+    return line
 
 
 if __name__ == "__main__":
