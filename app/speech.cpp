@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <QToolButton>
@@ -30,6 +31,8 @@ constexpr int msPerCharacter = 80;
 // The key's own name ("invio") and the role's ("notifica", "pulsante") come with what is told.
 constexpr int keyEchoMs = 800;
 constexpr int roleMs = 700;
+// How much longer than that a voice may take.
+constexpr int sayingSlackMs = 1000;
 
 int sayingMs(const QString &text)
 {
@@ -93,8 +96,27 @@ void Tavola::tellVerdict()
 
 void Tavola::markTimeLeft()
 {
+    // The screen reader would say the mark only after all it has to say already, seconds late:
+    // it goes to the screen reader's speech server ahead of that, and whatever it cuts of the
+    // question or the verdict is said again after it, whole.
+    const QString mark = spokenClock();
+    QStringList texts{mark};
+    // The voice's pace is only guessed: rather say a text twice than lose its end.
+    if (m_spokenClock.elapsed() < m_sayingUntil + sayingSlackMs && !m_toldText.isEmpty())
+        texts << m_toldText;
+    QPointer<Tavola> window(this);
+    const int game = m_marksGame;
+    m_platform.sayOverScreenReader(texts, [window, game, mark](bool said) {
+        // Without that server the mark goes the screen reader's way, and only then.
+        if (!said && window && window->m_marksGame == game)
+            window->markTimeLeftForScreenReader(mark);
+    });
+}
+
+void Tavola::markTimeLeftForScreenReader(const QString &mark)
+{
     // The figure is the mark's, whenever it is said.
-    m_timeLeftDue = spokenClock();
+    m_timeLeftDue = mark;
     m_timeLeftAlone.clear();
     m_timeLeftWait->start();
 }
@@ -120,6 +142,7 @@ void Tavola::expectSaying(const QString &text)
 {
     // A key cut whatever was being said; its name comes first.
     m_sayingUntil = m_spokenClock.elapsed() + keyEchoMs + sayingMs(text);
+    m_toldText = text;
 }
 
 void Tavola::keyPressedWhileTold()
@@ -128,6 +151,9 @@ void Tavola::keyPressedWhileTold()
         m_spokenClock.start();
     const qint64 now = m_spokenClock.elapsed();
     m_sayingUntil = now + keyEchoMs;
+    // The key cut the screen reader's words; what a mark would say again after itself goes too.
+    m_toldText.clear();
+    m_platform.hushScreenReaderFollowers();
     if (m_timeLeftAlone.isEmpty())
         return;
     if (now < m_timeLeftHeardBy && m_timeLeftDue.isEmpty()) {
@@ -139,6 +165,8 @@ void Tavola::keyPressedWhileTold()
 
 void Tavola::forgetTimeLeft()
 {
+    ++m_marksGame;
+    m_toldText.clear();
     if (m_timeLeftWait)
         m_timeLeftWait->stop();
     m_timeLeftDue.clear();

@@ -471,8 +471,9 @@ void Tavola::exitClicked()
 void Tavola::FinishGame()
 {
     m_gameEnding = true;
-    // The farewell is said whole: no time left after it.
+    // The farewell is said whole: no time left after it, and nothing of the game before it.
     forgetTimeLeft();
+    m_platform.silenceScreenReader();
     messageBox(QString::fromUtf16(Texts::farewell) + formatPlain(m_state.secondsBudget()),
                BoxButtons::Ok, BoxIcon::None, BoxButton::Ok,
                QString::fromUtf16(Texts::farewellTitle) + m_platform.todayShortDate());
@@ -484,7 +485,9 @@ void Tavola::CheckRecordAndQuit()
     m_gameEnding = true;
     forgetTimeLeft();
     if (saveRecordIfBeaten(
-                {lblpunti->text(), lblScore->text(), lblnome1->text(), m_state.recordDir()}))
+                {lblpunti->text(), lblScore->text(), lblnome1->text(), m_state.recordDir()})) {
+        m_platform.silenceScreenReader();
         messageBox(QString::fromUtf16(Texts::newRecord));
+    }
     endProgram(0);
 }

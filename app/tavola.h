@@ -84,6 +84,7 @@ private:
     void tellQuestion(const QString &question, const QString &record);
     void tellVerdict();
     void markTimeLeft();
+    void markTimeLeftForScreenReader(const QString &mark);
     QString takeTimeLeft();
     void tellTimeLeftAlone();
     void keyPressedWhileTold();
@@ -120,4 +121,8 @@ private:
     qint64 m_sayingUntil = 0;
     qint64 m_timeLeftHeardBy = 0;
     QTimer *m_timeLeftWait = nullptr;
+    // What the screen reader was last given to say, until a key cuts it.
+    QString m_toldText;
+    // Counts the games' ends: a mark's answer that comes after its game is left unsaid.
+    int m_marksGame = 0;
 };

@@ -37,7 +37,10 @@ inline constexpr char16_t exitTip[] = u"Ti prego resta ancora, forse riuscirai a
 inline constexpr char16_t firstFactorDescription[] = u"primo fattore";
 inline constexpr char16_t secondFactorDescription[] = u"secondo fattore";
 inline constexpr char16_t answerName[] = u"Risultato";
-inline constexpr char16_t answerDescription[] = u"risultato";
+// After each question the answer box's description would only say what the child knows
+// already; a blank is found in the question's words, and a screen reader leaves it out (with
+// none at all, Qt would give the box's tip instead).
+inline constexpr char16_t answerDescription[] = u" ";
 inline constexpr char16_t verdictDescription[] = u"giudizio";
 inline constexpr char16_t clockDescription[] = u"tempo restante";
 inline constexpr char16_t rightCountDescription[] = u"risposte esatte";

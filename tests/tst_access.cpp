@@ -31,6 +31,8 @@ private slots:
     void timeLeftRides();
     void timeLeftOnTheMinute_data();
     void timeLeftOnTheMinute();
+    void markOverTheScreenReader_data();
+    void markOverTheScreenReader();
     void nothingOfTheOldGameAfterANewOne();
     void nothingAfterTheFarewell();
     void f10OpensTheMenuBar_data();
@@ -111,7 +113,8 @@ void AccessTest::earsLabelTheControlsOutOfSight()
     QCOMPARE(labelOf(game.answerBox()), QStringLiteral("2 per 4"));
     QAccessibleInterface *box = QAccessible::queryAccessibleInterface(game.answerBox());
     QCOMPARE(box->text(QAccessible::Name), QStringLiteral("Risultato"));
-    QCOMPARE(box->text(QAccessible::Description), QStringLiteral("risultato"));
+    // Nothing a screen reader would say after the question, not even the box's tip.
+    QCOMPARE(box->text(QAccessible::Description), QStringLiteral(" "));
     game.answer(QStringLiteral("8"));
     QCOMPARE(labelOf(game.button("cmdNext")),
              QStringLiteral("Esatto! Anna sei forte! Risposte esatte 1, errate 0, totali 1."));
@@ -352,6 +355,55 @@ void AccessTest::timeLeftOnTheMinute()
     game.window->timerTick();
     game.next(3, 6);
     QCOMPARE(questionSaid(game), said);
+}
+
+void AccessTest::markOverTheScreenReader_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QStringList>("said");
+    const QString mark = QStringLiteral("Tempo restante 4 minuti.");
+    QTest::newRow("while the question is said") << "" << QStringList{mark, "2 per 4"};
+    QTest::newRow("after the question was said") << "heard" << QStringList{mark};
+    QTest::newRow("while the verdict is said")
+            << "answer"
+            << QStringList{mark, "Esatto! Anna sei forte! Risposte esatte 1, errate 0, totali 1."};
+    QTest::newRow("after a digit cut the question") << "digit" << QStringList{mark};
+    QTest::newRow("after the verdict was said") << "answer, heard" << QStringList{mark};
+}
+
+// Where the screen reader's speech server can be reached, the mark goes there at once, with what
+// it cuts of the question or the verdict after it; the screen reader is given no time left of
+// its own. The next key drops what would be said again.
+void AccessTest::markOverTheScreenReader()
+{
+    QFETCH(QString, before);
+    QFETCH(QStringList, said);
+    GameWindow game;
+    game.platform.readerReached = true;
+    QVERIFY(game.start());
+    QSignalSpy heard(announcer(game), &Announcer::announced);
+    const bool answered = before.contains(QLatin1String("answer"));
+    for (const QString &step : before.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
+        if (step == QLatin1String("answer"))
+            game.answer(QStringLiteral("8"));
+        else if (step == QLatin1String("heard")) // the whole verdict, about 6.5 s
+            QTest::qWait(7000);
+        else if (step == QLatin1String("digit"))
+            QTest::keyClick(game.answerBox(), Qt::Key_8);
+    }
+    setClock(game, 4, 1);
+    game.window->timerTick();
+    QCOMPARE(game.platform.readerRequests, QList<QStringList>{said});
+    const int hushes = game.platform.readerHushes;
+    if (answered)
+        game.next(3, 6);
+    else
+        game.answer(game.answerBox()->text().isEmpty() ? QStringLiteral("8") : QString());
+    QVERIFY(game.platform.readerHushes > hushes);
+    // What the focus brings next carries no time left.
+    QVERIFY(!(answered ? questionSaid(game) : verdictSaid(game)).contains(QLatin1String("Tempo")));
+    QTest::qWait(1500);
+    QVERIFY(heard.isEmpty());
 }
 
 // A time left still waiting when a new game begins is never said.

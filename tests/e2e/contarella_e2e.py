@@ -33,11 +33,10 @@ SESSION_LIMIT = 600
 DEFAULT_WAIT = 20.0
 
 # What the game tells a screen reader about each control: the accessible description of the
-# control with that name in the design.
+# control with that name in the design, or, where it has none, its accessible name.
 CONTROL_DESCRIPTIONS = {
     "lblNum1": "primo fattore",
     "lblNum2": "secondo fattore",
-    "txtAnswer": "risultato",
     "lblMessage": "giudizio",
     "lblconto": "tempo restante",
     "lblScore": "risposte esatte",
@@ -49,6 +48,7 @@ CONTROL_DESCRIPTIONS = {
     "lblnome": "chi detiene il record",
     "lblpunti": "punti del record",
 }
+CONTROL_NAMES = {"txtAnswer": "Risultato"}
 
 MAIN_TITLE = "Gioca con la Contarella"
 APP_TITLE = "Contarella"
@@ -417,16 +417,19 @@ class Game:
         return "; ".join(parts) or "nothing"
 
     def control(self, name, window=None):
-        """The control with that design name, found by its accessible description."""
-        description = CONTROL_DESCRIPTIONS[name]
+        """The control with that design name, found by its accessible description or name."""
+        described = name in CONTROL_DESCRIPTIONS
+        said = CONTROL_DESCRIPTIONS[name] if described else CONTROL_NAMES[name]
+        how = "described" if described else "named"
         root = window or self.main_frame()
 
         def find():
-            matches = [a for a in descendants(root) if a.description == description]
+            matches = [a for a in descendants(root)
+                       if (a.description if described else a.name) == said]
             if len(matches) > 1:
-                raise Failure(f"{len(matches)} controls are described as {description!r}")
+                raise Failure(f"{len(matches)} controls are {how} {said!r}")
             return matches[0] if matches else None
-        return wait_for(f"the control {name} (described as {description!r})", find, timeout=5)
+        return wait_for(f"the control {name} ({how} {said!r})", find, timeout=5)
 
     def text_of(self, name):
         """What a control shows: a label's or button's accessible name, a text box's text."""

@@ -83,7 +83,9 @@ def boxes(game):
                         e2e.pyatspi.ROLE_TEXT, e2e.pyatspi.ROLE_ENTRY):
             continue
         name = next((design for design, said in e2e.CONTROL_DESCRIPTIONS.items()
-                     if said == accessible.description), None) or accessible.name
+                     if said == accessible.description), None) \
+            or next((design for design, said in e2e.CONTROL_NAMES.items()
+                     if said == accessible.name), None) or accessible.name
         x, y, width, height = game.extents(accessible)
         if width > 0 and height > 0:
             found[name] = (x, y, width, height)

@@ -30,8 +30,8 @@ def test(session):
     log(f"client area {width}x{height} at {x},{y}; {state.strip()}")
     check(x <= 5 and y <= 60, f"the maximized window starts at {x},{y}")
 
-    # Every control that the player reads or uses is there, found by its description.
-    for name in e2e.CONTROL_DESCRIPTIONS:
+    # Every control that the player reads or uses is there, found by its description or name.
+    for name in [*e2e.CONTROL_DESCRIPTIONS, *e2e.CONTROL_NAMES]:
         game.control(name, frame)
 
     # The first question is on screen and the answer box has the keyboard.
