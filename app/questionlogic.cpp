@@ -1,5 +1,6 @@
 #include "app/questionlogic.h"
 
+#include "app/texts.h"
 #include "rules/numbers.h"
 
 #include <cmath>
@@ -44,4 +45,12 @@ bool isRightAnswer(const QString &boxText, qint16 expectedProduct)
     if (!std::isfinite(value) || value < -32768.5 || value > 32767.5)
         return false;
     return roundToInt16(value) == expectedProduct;
+}
+
+QString verdictText(bool right, const QString &playerName, qint16 expectedProduct)
+{
+    if (right)
+        return QString::fromUtf16(Texts::rightVerdict) + playerName
+                + QString::fromUtf16(Texts::rightVerdictTail);
+    return QString::fromUtf16(Texts::wrongVerdict) + formatPlain(expectedProduct);
 }

@@ -23,3 +23,7 @@ QRect bandRect(int band, int clientHeight, int rightEdge);
 // Whether the answer box's text is the product: its leading number rounded to a whole number
 // (a half to the even neighbour). A value beyond the 16-bit range is simply wrong.
 bool isRightAnswer(const QString &boxText, qint16 expectedProduct);
+
+// The verdict as the window shows it: "Esatto! " with the player's name and " sei forte!", or
+// "Sbagliato!! " with the product.
+QString verdictText(bool right, const QString &playerName, qint16 expectedProduct);

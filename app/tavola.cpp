@@ -1,13 +1,12 @@
 #include "app/tavola.h"
 
-#include "app/announcer.h"
 #include "app/answerbox.h"
 #include "app/canvas.h"
 #include "app/firstquestioncue.h"
 #include "app/gamelabel.h"
+#include "app/narrator.h"
 #include "app/pictures.h"
 #include "app/questionlogic.h"
-#include "app/spoken.h"
 #include "app/texts.h"
 #include "app/warmup.h"
 #include "platform/windowmove.h"
@@ -55,6 +54,7 @@ Tavola::Tavola(Platform &platform, QWidget *parent) : QMainWindow(parent), m_pla
 
     m_warmUp = new WarmUp(this, *this, guard, [this] { ensureBuilt(); });
     m_firstQuestion = new FirstQuestionCue(this);
+    m_narrator = new Narrator(m_platform, m_state, this);
     connect(m_firstQuestion, &FirstQuestionCue::due, this,
             [this] { guarded([this] { activated(); }); });
     connect(&m_state, &GameState::clockChanged, this,
@@ -121,8 +121,7 @@ void Tavola::makeControls()
     });
     // A screen reader does not speak a label's new text unless it has the focus, so the
     // question and the verdict are told with the focus, and the time left with them or alone.
-    m_announcer = new Announcer(m_canvas);
-    buildEars();
+    m_narrator->attach(txtAnswer, cmdNext, m_canvas);
     connect(cmdNext, &QToolButton::clicked, this, [this] { guarded([this] { NewQuestion(); }); });
     connect(cmdExit, &QToolButton::clicked, this, [this] { guarded([this] { exitClicked(); }); });
 }
@@ -199,13 +198,13 @@ bool Tavola::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Show) {
         auto *box = qobject_cast<QMessageBox *>(watched);
         if (box && box->parentWidget() == this)
-            earForBox(box);
+            m_narrator->tellBox(box);
     }
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         // A screen reader stops speaking at every key.
         if (!key->isAutoRepeat() && isFirstDeliveryHere(watched))
-            keyPressedWhileTold();
+            m_narrator->keyPressed();
         if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::NoModifier)
             return openMenuBar(watched);
         // Ctrl+M and the like type a carriage return into the answer box too: there they are
@@ -291,14 +290,14 @@ void Tavola::load()
     lblnome->setText(Leggifiletxt(nameFile));
     m_state.startBudget();
     lblconto->setText(m_state.clockText());
-    m_recordUntold = true;
+    m_narrator->newGame(lblnome->text(), lblpunti->text());
 }
 
 void Tavola::unload()
 {
     m_firstQuestion->cancel();
     // Nothing of this game is said once the next one has begun.
-    forgetTimeLeft();
+    m_narrator->forget();
     hide();
     Timer1->stop();
     Timer1->deleteLater();
@@ -356,11 +355,6 @@ void Tavola::NewQuestion()
     // The focus moves to the answer box first, with the question already in what a screen
     // reader reads of it: emptying the box while another control has the focus makes the
     // screen reader take the box as focused already, and it would then keep quiet about it.
-    // The record line with the first question of each game.
-    const QString record = std::exchange(m_recordUntold, false)
-            ? spokenRecord(lblnome->text(), lblpunti->text())
-            : QString();
-    tellQuestion(spokenQuestion(m_state.firstFactor(), m_state.secondFactor()), record);
     // The box takes the focus before the button it leaves is disabled: Qt would pass the focus
     // on to Exit for a moment.
     txtAnswer->setFocus();
@@ -414,13 +408,11 @@ void Tavola::judgeAnswer()
 {
     const QString cueFolder = m_platform.programFolder() + QDir::separator()
             + QString::fromUtf16(Texts::cueFolder) + QDir::separator();
-    if (m_state.judge(txtAnswer->text())) {
-        lblMessage->setText(QString::fromUtf16(Texts::rightVerdict) + m_state.playerName()
-                            + QString::fromUtf16(Texts::rightVerdictTail));
+    const bool right = m_state.judge(txtAnswer->text());
+    lblMessage->setText(verdictText(right, m_state.playerName(), m_state.expectedProduct()));
+    if (right) {
         PlayWave(cueFolder + QString::fromUtf16(Texts::rightCue));
     } else {
-        lblMessage->setText(QString::fromUtf16(Texts::wrongVerdict)
-                            + formatPlain(m_state.expectedProduct()));
         PlayWave(cueFolder + QString::fromUtf16(Texts::wrongCue));
         // Clears the bands too: the window stays black until the next question.
         m_canvas->setBackgroundColor(Qt::black);
@@ -428,8 +420,6 @@ void Tavola::judgeAnswer()
     }
     lblScore->setText(formatPlain(m_state.correctCount()));
     lblScore2->setText(formatPlain(m_state.totalCount()));
-    // Before the focus moves, so that the screen reader finds the verdict there.
-    tellVerdict();
     cmdNext->setEnabled(true);
     // As after Tab, so the button shows its focus ring: a child sees where Enter goes. A click
     // of the mouse takes the rings away again, as Qt does.
@@ -458,9 +448,6 @@ void Tavola::timerTick()
         return;
     }
     m_state.countDown();
-    if (isTimeLeftTold(m_state.clockMinutes(), int(m_state.clockSeconds())))
-        markTimeLeft();
-    refreshEars();
 }
 
 void Tavola::exitClicked()
@@ -472,8 +459,7 @@ void Tavola::FinishGame()
 {
     m_gameEnding = true;
     // The farewell is said whole: no time left after it, and nothing of the game before it.
-    forgetTimeLeft();
-    m_platform.silenceScreenReader();
+    m_narrator->endOfGame();
     messageBox(QString::fromUtf16(Texts::farewell) + formatPlain(m_state.secondsBudget()),
                BoxButtons::Ok, BoxIcon::None, BoxButton::Ok,
                QString::fromUtf16(Texts::farewellTitle) + m_platform.todayShortDate());
@@ -483,10 +469,10 @@ void Tavola::FinishGame()
 void Tavola::CheckRecordAndQuit()
 {
     m_gameEnding = true;
-    forgetTimeLeft();
+    m_narrator->forget();
     if (saveRecordIfBeaten(
                 {lblpunti->text(), lblScore->text(), lblnome1->text(), m_state.recordDir()})) {
-        m_platform.silenceScreenReader();
+        m_narrator->endOfGame();
         messageBox(QString::fromUtf16(Texts::newRecord));
     }
     endProgram(0);

@@ -4,15 +4,13 @@
 #include "app/tavolacontrols.h"
 #include "platform/platform.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 
 #include <functional>
 
-class Announcer;
-class EarLabel;
 class FirstQuestionCue;
+class Narrator;
 class QMessageBox;
 class QTimer;
 class WarmUp;
@@ -77,22 +75,6 @@ private:
     void paintBands();
     void StartClock();
 
-    // What a screen reader is told (app/speech.cpp).
-    void buildEars();
-    QString spokenCount() const;
-    QString spokenClock() const;
-    void tellQuestion(const QString &question, const QString &record);
-    void tellVerdict();
-    void markTimeLeft();
-    void markTimeLeftForScreenReader(const QString &mark);
-    QString takeTimeLeft();
-    void tellTimeLeftAlone();
-    void keyPressedWhileTold();
-    void expectSaying(const QString &text);
-    void forgetTimeLeft();
-    void refreshEars();
-    void earForBox(QMessageBox *box);
-
     // Game end (its rules are in record/gameend.cpp).
     void exitClicked();
     void FinishGame();
@@ -102,27 +84,12 @@ private:
     GameState m_state;
     bool m_gameEnding = false;
     bool m_ended = false;
-    // The record line is told with the first question of each game.
-    bool m_recordUntold = false;
     WarmUp *m_warmUp = nullptr;
     FirstQuestionCue *m_firstQuestion = nullptr;
     // The control that last had the keyboard, which the menu bar takes while it is open.
     QPointer<QWidget> m_controlFocus;
 
     QTimer *Timer1 = nullptr;
-    Announcer *m_announcer = nullptr;
-    EarLabel *m_questionEar = nullptr;
-    EarLabel *m_verdictEar = nullptr;
-    // A time left not said yet, and one said on its own that a key may still cut.
-    QString m_timeLeftDue;
-    QString m_timeLeftAlone;
-    // About when the screen reader will have said what it was given, on this clock (ms).
-    QElapsedTimer m_spokenClock;
-    qint64 m_sayingUntil = 0;
-    qint64 m_timeLeftHeardBy = 0;
-    QTimer *m_timeLeftWait = nullptr;
-    // What the screen reader was last given to say, until a key cuts it.
-    QString m_toldText;
-    // Counts the games' ends: a mark's answer that comes after its game is left unsaid.
-    int m_marksGame = 0;
+    // What a blind player hears.
+    Narrator *m_narrator = nullptr;
 };

@@ -386,8 +386,8 @@ void AccessTest::markOverTheScreenReader()
     for (const QString &step : before.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
         if (step == QLatin1String("answer"))
             game.answer(QStringLiteral("8"));
-        else if (step == QLatin1String("heard")) // the whole verdict, about 6.5 s
-            QTest::qWait(7000);
+        else if (step == QLatin1String("heard")) // the whole verdict, 6.5 s and a second more
+            QTest::qWait(8000);
         else if (step == QLatin1String("digit"))
             QTest::keyClick(game.answerBox(), Qt::Key_8);
     }

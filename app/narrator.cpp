@@ -1,24 +1,17 @@
-#include "app/tavola.h"
+#include "app/narrator.h"
 
 #include "app/announcer.h"
-#include "app/answerbox.h"
-#include "app/canvas.h"
-#include "app/gamelabel.h"
+#include "app/gamestate.h"
+#include "app/questionlogic.h"
 #include "app/spoken.h"
+#include "platform/platform.h"
+#include "rules/numbers.h"
 
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
-#include <QToolButton>
-
-// What a blind player hears. A screen reader says each key first ("invio"), then what takes the
-// focus, then any notification, and a key cuts whatever it is saying. So the question and the
-// verdict ride on the focus moving to the answer box and to the next button, each in the label
-// the screen reader reads first; the time left rides on the next of them, in front of what the
-// player waits for (the question's number, the counters), and is said on its own only when no
-// question or verdict comes soon.
 
 namespace {
 
@@ -41,36 +34,52 @@ int sayingMs(const QString &text)
 
 } // namespace
 
-void Tavola::buildEars()
+Narrator::Narrator(Platform &platform, const GameState &state, QWidget *window)
+    : QObject(window), m_platform(platform), m_state(state), m_window(window)
 {
-    if (!m_spokenClock.isValid())
-        m_spokenClock.start();
-    m_questionEar = new EarLabel(txtAnswer, m_canvas);
-    m_verdictEar = new EarLabel(cmdNext, m_canvas);
-    if (!m_timeLeftWait) {
-        m_timeLeftWait = new QTimer(this);
-        m_timeLeftWait->setSingleShot(true);
-        m_timeLeftWait->setInterval(timeLeftWaitMs);
-        connect(m_timeLeftWait, &QTimer::timeout, this, [this] { tellTimeLeftAlone(); });
-    }
+    m_spokenClock.start();
+    m_timeLeftWait = new QTimer(this);
+    m_timeLeftWait->setSingleShot(true);
+    m_timeLeftWait->setInterval(timeLeftWaitMs);
+    connect(m_timeLeftWait, &QTimer::timeout, this, &Narrator::tellTimeLeftAlone);
+    // Each before the window moves the focus, so that the screen reader finds it there.
+    connect(&state, &GameState::questionChanged, this, &Narrator::tellQuestion);
+    connect(&state, &GameState::answerJudged, this, &Narrator::tellVerdict);
+    connect(&state, &GameState::clockChanged, this, &Narrator::clockChanged);
 }
 
-QString Tavola::spokenCount() const
+void Narrator::attach(QWidget *answerBox, QWidget *nextButton, QWidget *canvas)
 {
-    return spokenCounters(lblScore->text(), lblScore1->text(), lblScore2->text());
+    m_announcer = new Announcer(canvas);
+    m_questionEar = new EarLabel(answerBox, canvas);
+    m_verdictEar = new EarLabel(nextButton, canvas);
 }
 
-QString Tavola::spokenClock() const
+void Narrator::newGame(const QString &recordHolder, const QString &recordPoints)
+{
+    m_recordUntold = spokenRecord(recordHolder, recordPoints);
+}
+
+QString Narrator::spokenCount() const
+{
+    const int right = m_state.correctCount();
+    const int wrong = m_state.wrongCount();
+    return spokenCounters(formatPlain(right), formatPlain(wrong), formatPlain(right + wrong));
+}
+
+QString Narrator::spokenClock() const
 {
     return spokenTimeLeft(m_state.clockMinutes(), int(m_state.clockSeconds()));
 }
 
-void Tavola::tellQuestion(const QString &question, const QString &record)
+void Narrator::tellQuestion()
 {
+    const QString question = spokenQuestion(m_state.firstFactor(), m_state.secondFactor());
     QStringList now;
     const QString timeLeft = takeTimeLeft();
     if (!timeLeft.isEmpty())
         now << timeLeft;
+    const QString record = std::exchange(m_recordUntold, QString());
     if (!record.isEmpty())
         now << record;
     now << question;
@@ -80,9 +89,10 @@ void Tavola::tellQuestion(const QString &question, const QString &record)
     });
 }
 
-void Tavola::tellVerdict()
+void Narrator::tellVerdict(bool right)
 {
-    const QString verdict = spokenVerdict(lblMessage->text());
+    const QString verdict = spokenVerdict(
+            verdictText(right, m_state.playerName(), m_state.expectedProduct()));
     QStringList now{verdict};
     const QString timeLeft = takeTimeLeft();
     if (!timeLeft.isEmpty())
@@ -94,7 +104,14 @@ void Tavola::tellVerdict()
     });
 }
 
-void Tavola::markTimeLeft()
+void Narrator::clockChanged()
+{
+    if (isTimeLeftTold(m_state.clockMinutes(), int(m_state.clockSeconds())))
+        markTimeLeft();
+    refreshEars();
+}
+
+void Narrator::markTimeLeft()
 {
     // The screen reader would say the mark only after all it has to say already, seconds late:
     // it goes to the screen reader's speech server ahead of that, and whatever it cuts of the
@@ -104,16 +121,16 @@ void Tavola::markTimeLeft()
     // The voice's pace is only guessed: rather say a text twice than lose its end.
     if (m_spokenClock.elapsed() < m_sayingUntil + sayingSlackMs && !m_toldText.isEmpty())
         texts << m_toldText;
-    QPointer<Tavola> window(this);
+    QPointer<Narrator> narrator(this);
     const int game = m_marksGame;
-    m_platform.sayOverScreenReader(texts, [window, game, mark](bool said) {
+    m_platform.sayOverScreenReader(texts, [narrator, game, mark](bool said) {
         // Without that server the mark goes the screen reader's way, and only then.
-        if (!said && window && window->m_marksGame == game)
-            window->markTimeLeftForScreenReader(mark);
+        if (!said && narrator && narrator->m_marksGame == game)
+            narrator->markTimeLeftForScreenReader(mark);
     });
 }
 
-void Tavola::markTimeLeftForScreenReader(const QString &mark)
+void Narrator::markTimeLeftForScreenReader(const QString &mark)
 {
     // The figure is the mark's, whenever it is said.
     m_timeLeftDue = mark;
@@ -121,16 +138,16 @@ void Tavola::markTimeLeftForScreenReader(const QString &mark)
     m_timeLeftWait->start();
 }
 
-QString Tavola::takeTimeLeft()
+QString Narrator::takeTimeLeft()
 {
     m_timeLeftWait->stop();
     return std::exchange(m_timeLeftDue, QString());
 }
 
-void Tavola::tellTimeLeftAlone()
+void Narrator::tellTimeLeftAlone()
 {
     m_timeLeftAlone = takeTimeLeft();
-    if (m_timeLeftAlone.isEmpty())
+    if (m_timeLeftAlone.isEmpty() || !m_announcer)
         return;
     // A screen reader says it after what it is saying already.
     m_timeLeftHeardBy = qMax(m_spokenClock.elapsed(), m_sayingUntil) + sayingMs(m_timeLeftAlone);
@@ -138,17 +155,15 @@ void Tavola::tellTimeLeftAlone()
     m_announcer->announce(m_timeLeftAlone);
 }
 
-void Tavola::expectSaying(const QString &text)
+void Narrator::expectSaying(const QString &text)
 {
     // A key cut whatever was being said; its name comes first.
     m_sayingUntil = m_spokenClock.elapsed() + keyEchoMs + sayingMs(text);
     m_toldText = text;
 }
 
-void Tavola::keyPressedWhileTold()
+void Narrator::keyPressed()
 {
-    if (!m_spokenClock.isValid())
-        m_spokenClock.start();
     const qint64 now = m_spokenClock.elapsed();
     m_sayingUntil = now + keyEchoMs;
     // The key cut the screen reader's words; what a mark would say again after itself goes too.
@@ -163,17 +178,22 @@ void Tavola::keyPressedWhileTold()
     m_timeLeftAlone.clear();
 }
 
-void Tavola::forgetTimeLeft()
+void Narrator::forget()
 {
     ++m_marksGame;
     m_toldText.clear();
-    if (m_timeLeftWait)
-        m_timeLeftWait->stop();
+    m_timeLeftWait->stop();
     m_timeLeftDue.clear();
     m_timeLeftAlone.clear();
 }
 
-void Tavola::refreshEars()
+void Narrator::endOfGame()
+{
+    forget();
+    m_platform.silenceScreenReader();
+}
+
+void Narrator::refreshEars()
 {
     if (m_questionEar)
         m_questionEar->refresh();
@@ -181,7 +201,7 @@ void Tavola::refreshEars()
         m_verdictEar->refresh();
 }
 
-void Tavola::earForBox(QMessageBox *box)
+void Narrator::tellBox(QMessageBox *box)
 {
     // A screen reader reads a box's title (or the label that names the box) and then the texts
     // in it that label nothing, or else the box's description. The box keeps its title and its
@@ -201,7 +221,7 @@ void Tavola::earForBox(QMessageBox *box)
     }
     const QString title = spokenBoxText(box->windowTitle());
     if (title != box->windowTitle()) {
-        auto *label = new EarLabel(box, this);
+        auto *label = new EarLabel(box, m_window);
         label->say(title, nullptr);
         // Gone with the box.
         connect(box, &QObject::destroyed, label, &QObject::deleteLater);
