@@ -81,20 +81,27 @@ class Message:
 
 
 def _words_of(ssml):
-    """The words of a message that Orca marked, in order: the text after each mark. A message
-    with no marks (the game's own, sent as plain text) has its words and no names."""
+    """The words of a message that Orca marked, in order: the text after each mark, with the
+    marks' names. A message the game sent as plain text has no word marks; the server marks the
+    end of each of its sentences itself (__spd_0, __spd_1...): its words come with those marks'
+    names and, for each, the place of the last word of the sentence it ends."""
     body = ssml.removeprefix("<speak>")
     body = body[:body.rfind("</speak>")] if "</speak>" in body else body
     parts = WORD_MARK.split(body)
-    if len(parts) == 1:
-        return [], html.unescape(re.sub(r"<[^>]*>", "", body)).split()
+    if all(name.startswith("__spd_") for name in parts[1::2]):
+        words, ends = [], {}
+        for index in range(0, len(parts), 2):
+            words += html.unescape(re.sub(r"<[^>]*>", "", parts[index])).split()
+            if index + 1 < len(parts):
+                ends[parts[index + 1]] = len(words) - 1
+        return [], words, ends
     # parts: text before the first mark, then name, text, name, text...
     words = []
     names = []
     for index in range(1, len(parts), 2):
         names.append(parts[index])
         words.append(html.unescape(re.sub(r"<[^>]*>", "", parts[index + 1])).strip())
-    return names, words
+    return names, words, {}
 
 
 class LogReader:
@@ -108,6 +115,7 @@ class LogReader:
         self._rest = b""
         self._current = None
         self._names = []
+        self._sentence_ends = {}
 
     def update(self):
         try:
@@ -133,7 +141,7 @@ class LogReader:
         if sent:
             # The log's own ending: "| (0)" after the message.
             ssml = re.sub(r"\|\s*\(\d+\)\s*$", "", sent.group(1)).rstrip("|")
-            self._names, words = _words_of(ssml)
+            self._names, words, self._sentence_ends = _words_of(ssml)
             self._current = Message(text=" ".join(w for w in words if w), words=words,
                                     marked=bool(self._names))
             self.messages.append(self._current)
@@ -146,8 +154,9 @@ class LogReader:
         unmarked = not self._names and current.words
         if name == "__spd_begin":
             current.began = when
-            # Of a message with no marks only its start and its end are known: its first word
-            # sounded as it began, the others by its end if it played whole.
+            # Of a message with no word marks only its start, its sentences' ends and its end
+            # are known: its first word sounded as it began, the others by the end of their
+            # sentence.
             if unmarked:
                 current.played.append(Word(current.words[0], when, 0))
         elif name in ("__spd_end", "__spd_stopped"):
@@ -155,13 +164,20 @@ class LogReader:
             current.cut = not current.whole
             current.ended = when
             if unmarked and current.whole:
-                current.played += [Word(word, when, index)
-                                   for index, word in enumerate(current.words) if index]
+                self._played_up_to(current, len(current.words) - 1, when)
             self._current = None
+        elif name in self._sentence_ends and unmarked:
+            self._played_up_to(current, self._sentence_ends[name], when)
         elif name in self._names:
             index = self._names.index(name)
             if current.words[index]:
                 current.played.append(Word(current.words[index], when, index))
+
+    @staticmethod
+    def _played_up_to(message, last, when):
+        heard = {word.index for word in message.played}
+        message.played += [Word(word, when, index) for index, word in
+                           enumerate(message.words[:last + 1]) if index not in heard]
 
     def speaking(self):
         """Whether a message is being played or waits to be."""
