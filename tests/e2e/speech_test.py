@@ -209,14 +209,18 @@ class Child:
         found["verdict_word"] = played[0].at if played and bare(played[0].text) == first \
             else None
         if not verdict_whole(message, right, factor):
-            # A time left cut it: the child listens on for the verdict said again.
+            # A time left cut it, or the game's end did: the child listens on for the verdict
+            # said again, or for the farewell.
             def again(messages, after=found["verdict_index"]):
                 for later in messages[after + 1:]:
+                    if "Ciao" in later.text:
+                        return "farewell"
                     if not later.marked and later.words and bare(later.words[0]) == first \
                             and later.ended:
                         return later
                 return None
-            found["again"] = self.wait_heard(f"the verdict {first!r} said again", again)
+            heard = self.wait_heard(f"the verdict {first!r} said again", again)
+            found["again" if heard != "farewell" else "cut_by_end"] = heard
         return found
 
     def hear_end(self, since):
@@ -408,7 +412,8 @@ def check_result(result):
     check(f"Il record è di {RECORD_NAME} con punti {RECORD_POINTS}." in first.text,
           f"the first question was said as {first.text!r}, without the record line")
     for number, question in enumerate(questions, 1):
-        if "verdict" not in question:
+        # The game's end silences what it cut: the farewell is heard first.
+        if "verdict" not in question or "cut_by_end" in question:
             continue
         verdict = question["verdict"]
         # Orca leaves out marks it reads no further than ("!!"); the words are compared bare.
