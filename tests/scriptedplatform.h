@@ -34,6 +34,7 @@ public:
     void prepareSound() override;
     void sayOverScreenReader(const QStringList &texts, std::function<void(bool said)> done) override;
     void hushScreenReaderFollowers() override { ++readerHushes; }
+    void silenceScreenReader() override { readerSilences.append(int(boxes.size())); }
     QString recordDirectory() override;
     QString formerRecordDirectory() override { return formerRecordDir; }
     QString programFolder() override;
@@ -83,6 +84,8 @@ public:
     bool readerReached = false;
     QList<QStringList> readerRequests;
     int readerHushes = 0;
+    // For each silencing of the screen reader, how many boxes had been shown by then.
+    QList<int> readerSilences;
 
     // Queues a draw giving the scaled value v of k values (floor(r * k) == v).
     void queueScaled(int v, int k) { draws.enqueue((float(v) + 0.5f) / float(k)); }

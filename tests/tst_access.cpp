@@ -35,6 +35,8 @@ private slots:
     void markOverTheScreenReader();
     void nothingOfTheOldGameAfterANewOne();
     void nothingAfterTheFarewell();
+    void endHeardFirst_data();
+    void endHeardFirst();
     void f10OpensTheMenuBar_data();
     void f10OpensTheMenuBar();
     void focusRingAfterJudgement();
@@ -443,6 +445,43 @@ void AccessTest::nothingAfterTheFarewell()
     QTRY_VERIFY(!game.platform.endCodes.isEmpty());
     QTest::qWait(2000);
     QVERIFY(heard.isEmpty());
+}
+
+void AccessTest::endHeardFirst_data()
+{
+    QTest::addColumn<bool>("timeRunsOut");
+    QTest::addColumn<int>("answers");
+    QTest::addColumn<QList<int>>("silencedBefore");
+    QTest::newRow("time out, no record") << true << 0 << QList<int>{0};
+    QTest::newRow("time out, record beaten") << true << 1 << QList<int>{0, 1};
+    QTest::newRow("exit, no record") << false << 0 << QList<int>{};
+    QTest::newRow("exit, record beaten") << false << 1 << QList<int>{0};
+}
+
+// What the screen reader was still saying of the game stops as each box of the game's end
+// opens, so that the end is heard first.
+void AccessTest::endHeardFirst()
+{
+    QFETCH(bool, timeRunsOut);
+    QFETCH(int, answers);
+    QFETCH(QList<int>, silencedBefore);
+    GameWindow game;
+    QVERIFY(game.start());
+    for (int answer = 0; answer < answers; ++answer)
+        game.answer(QStringLiteral("8"));
+    const qsizetype shown = game.platform.boxes.size();
+    if (timeRunsOut) {
+        setClock(game, 0, 1);
+        game.window->timerTick();
+        game.window->timerTick();
+    } else {
+        game.button("cmdExit")->click();
+    }
+    QTRY_VERIFY(!game.platform.endCodes.isEmpty());
+    QList<int> silenced;
+    for (int boxes : game.platform.readerSilences)
+        silenced << boxes - int(shown);
+    QCOMPARE(silenced, silencedBefore);
 }
 
 // F10 opens the menu bar, as Alt does; the arrows then reach "nuovo" and Enter starts a new
