@@ -1,5 +1,7 @@
 #include "platform/readervoice.h"
 
+#include "platform/loadedlibrary_unix.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -9,7 +11,6 @@
 
 #include <libspeechd.h>
 
-#include <dlfcn.h>
 #include <pthread.h>
 
 #include <chrono>
@@ -21,7 +22,6 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <type_traits>
 
 namespace {
 
@@ -51,27 +51,17 @@ struct Libspeechd
 
     static const Libspeechd *load()
     {
-        static const Libspeechd library = [] {
-            Libspeechd loaded;
-            void *handle = ::dlopen("libspeechd.so.2", RTLD_NOW | RTLD_LOCAL);
-            if (!handle)
-                return loaded;
-            const auto symbol = [handle](auto &pointer, const char *name) {
-                pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(
-                        ::dlsym(handle, name));
-                return pointer != nullptr;
-            };
-            if (!(symbol(loaded.open, "spd_open2") && symbol(loaded.close, "spd_close")
-                  && symbol(loaded.say, "spd_say") && symbol(loaded.cancel, "spd_cancel")
-                  && symbol(loaded.cancelAll, "spd_cancel_all")
-                  && symbol(loaded.setLanguage, "spd_set_language")
-                  && symbol(loaded.setRate, "spd_set_voice_rate")
-                  && symbol(loaded.setModule, "spd_set_output_module")
-                  && symbol(loaded.setVoice, "spd_set_synthesis_voice")))
-                loaded = Libspeechd();
-            return loaded;
-        }();
-        return library.open ? &library : nullptr;
+        return loadFunctions<Libspeechd>("libspeechd.so.2", [](const LoadedLibrary &file,
+                                                               Libspeechd &library) {
+            return file.find(library.open, "spd_open2") && file.find(library.close, "spd_close")
+                    && file.find(library.say, "spd_say")
+                    && file.find(library.cancel, "spd_cancel")
+                    && file.find(library.cancelAll, "spd_cancel_all")
+                    && file.find(library.setLanguage, "spd_set_language")
+                    && file.find(library.setRate, "spd_set_voice_rate")
+                    && file.find(library.setModule, "spd_set_output_module")
+                    && file.find(library.setVoice, "spd_set_synthesis_voice");
+        });
     }
 };
 

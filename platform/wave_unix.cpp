@@ -1,11 +1,9 @@
 #include "platform/realplatform.h"
 
 #include "platform/cueworker.h"
+#include "platform/loadedlibrary_unix.h"
 
 #include <canberra.h>
-#include <dlfcn.h>
-
-#include <type_traits>
 
 namespace {
 
@@ -23,26 +21,15 @@ struct Canberra
 
     static const Canberra *load()
     {
-        static const Canberra library = [] {
-            Canberra loaded;
-            void *handle = ::dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL);
-            if (!handle)
-                return loaded;
-            const auto symbol = [handle](auto &pointer, const char *name) {
-                pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(
-                        ::dlsym(handle, name));
-                return pointer != nullptr;
-            };
-            if (!(symbol(loaded.create, "ca_context_create")
-                  && symbol(loaded.destroy, "ca_context_destroy")
-                  && symbol(loaded.changeProps, "ca_context_change_props")
-                  && symbol(loaded.connect, "ca_context_open")
-                  && symbol(loaded.play, "ca_context_play")
-                  && symbol(loaded.cancel, "ca_context_cancel")))
-                loaded = Canberra();
-            return loaded;
-        }();
-        return library.create ? &library : nullptr;
+        return loadFunctions<Canberra>("libcanberra.so.0", [](const LoadedLibrary &file,
+                                                              Canberra &library) {
+            return file.find(library.create, "ca_context_create")
+                    && file.find(library.destroy, "ca_context_destroy")
+                    && file.find(library.changeProps, "ca_context_change_props")
+                    && file.find(library.connect, "ca_context_open")
+                    && file.find(library.play, "ca_context_play")
+                    && file.find(library.cancel, "ca_context_cancel");
+        });
     }
 };
 
