@@ -4,8 +4,8 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusMetaType>
 #include <QDBusMessage>
-#include <QDBusVariant>
 #include <QFile>
 #include <QStandardPaths>
 
@@ -94,14 +94,17 @@ public:
         const QDBusConnection session = QDBusConnection::sessionBus();
         if (!session.isConnected())
             return false;
-        const QVariant enabled = firstAnswer(askBus(
-                session, QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                {QStringLiteral("org.a11y.Status"), QStringLiteral("ScreenReaderEnabled")}));
-        if (enabled.value<QDBusVariant>().variant().toBool())
+        const QVariant answer = firstAnswer(
+                askBus(session, QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                       QStringLiteral("org.freedesktop.DBus.Properties"),
+                       QStringLiteral("GetAll"), {QStringLiteral("org.a11y.Status")}));
+        const QVariantMap status = qdbus_cast<QVariantMap>(answer);
+        if (status.value(QStringLiteral("ScreenReaderEnabled")).toBool())
             return true;
-
-        return followsFocus(accessibilityBus(session));
+        // Every assistive program turns accessibility on as it starts; a desktop where it is off
+        // has none, and its accessibility bus is left alone.
+        return status.value(QStringLiteral("IsEnabled")).toBool()
+                && followsFocus(accessibilityBus(session));
     }
 
 private:
