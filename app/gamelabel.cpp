@@ -12,6 +12,29 @@ namespace {
 // line of the smallest face holds across a 4K screen. A record file may hold a megabyte.
 constexpr qsizetype longestLook = 4096;
 
+// Of a text, what a window can show, measured as QFontMetrics::size(0, text) measures it: of a
+// line longer than longestLook characters its beginning, wider than any screen already, and of
+// more lines than any screen holds the first ones. A short text is itself.
+QString shownPart(const QString &text)
+{
+    if (text.size() <= longestLook)
+        return text;
+    constexpr qsizetype mostLines = 1024;
+    QString part;
+    qsizetype lines = 0;
+    for (qsizetype start = 0; lines < mostLines; ++lines) {
+        const qsizetype end = text.indexOf(u'\n', start);
+        const qsizetype length = (end < 0 ? text.size() : end) - start;
+        if (lines > 0)
+            part += u'\n';
+        part += QStringView(text).mid(start, qMin(length, longestLook));
+        if (end < 0)
+            break;
+        start = end + 1;
+    }
+    return part;
+}
+
 // QLabel tells nobody when its text changes, but it asks its parent's layout to look again,
 // through a call that is virtual: this layout, which places nothing, passes that on to the
 // labels, and the parent's resize too, which a growing label follows.
@@ -104,7 +127,22 @@ QSize GameLabel::textBoxSize(const QSize &textSize) const
 
 QSize GameLabel::naturalSize() const
 {
-    return textBoxSize(QFontMetrics(m_designFont).size(0, text()));
+    return textBoxSize(QFontMetrics(m_designFont).size(0, measuredText()));
+}
+
+const QString &GameLabel::measuredText() const
+{
+    const QString now = text();
+    if (now.constData() != m_measuredFor.constData() || now.size() != m_measuredFor.size()) {
+        m_measuredFor = now;
+        m_measured = shownPart(now);
+    }
+    return m_measured;
+}
+
+int GameLabel::oneLineHeight() const
+{
+    return textBoxSize({0, QFontMetrics(m_designFont).height()}).height();
 }
 
 void GameLabel::changeEvent(QEvent *event)
@@ -135,7 +173,7 @@ void GameLabel::fitToText()
         resize(natural);
     } else {
         const int height = fitInto(m_room.width(), m_room.height(), 0);
-        resize(m_wrapped ? m_room.width() : textBoxSize(fontMetrics().size(0, text())).width(),
+        resize(m_wrapped ? m_room.width() : textBoxSize(fontMetrics().size(0, measuredText())).width(),
                height);
     }
     update();
@@ -192,30 +230,29 @@ int GameLabel::fitInto(int width, int height, int leastHeight)
     const auto linesIn = [&](const QFont &face, int room) {
         return qMax(0, room - border.height()) / qMax(1, QFontMetrics(face).lineSpacing());
     };
-    const auto oneLineWidth = [&](const QFontMetrics &metrics) {
-        // A beginning already wider than the room settles it without measuring all of a
-        // name that may be a megabyte long.
-        if (shown.size() > longestLook) {
-            const int start = metrics.size(0, shown.left(longestLook)).width();
-            if (start > width)
-                return start;
-        }
-        return metrics.size(0, shown).width();
-    };
+    const QString measured = shownPart(shown);
+    const qsizetype lineEnds = shown.count(u'\n');
     QFont face = m_designFont;
     const qreal designPoints = m_designFont.pointSizeF();
+    const int designWidth = QFontMetrics(m_designFont).size(0, measured).width();
     // Half a point at a time, down to a third of the design face: smaller than that nobody reads.
     for (qreal points = designPoints; points >= designPoints / 3; points -= 0.5) {
         face.setPointSizeF(points);
+        // A text wider than all the lines the room holds cannot go into them, however broken:
+        // a face that small makes it narrower in proportion, and a fifth less than that allows
+        // for hinting and the blanks a break drops. Settled so, a long name is laid out only in
+        // the faces it may fit in.
+        const int lineWidth = width - border.width();
+        if (designWidth * points / designPoints * 0.8 > double(linesIn(face, height)) * lineWidth)
+            continue;
         const QFontMetrics metrics(face);
-        if (oneLineWidth(metrics) + border.width() <= width
-            && boxHeight(face, shown.count(u'\n') + 1) <= height) {
+        if (metrics.size(0, measured).width() + border.width() <= width
+            && boxHeight(face, lineEnds + 1) <= height) {
             m_wrapped = false;
             showFace(face);
-            return boxHeight(face, shown.count(u'\n') + 1);
+            return boxHeight(face, lineEnds + 1);
         }
-        const qsizetype lines
-                = wrappedLines(width - border.width(), face, linesIn(face, height)).size();
+        const qsizetype lines = wrappedLines(lineWidth, face, linesIn(face, height)).size();
         if (boxHeight(face, lines) <= height) {
             m_wrapped = lines > 1;
             showFace(face);
@@ -245,6 +282,10 @@ QStringList GameLabel::wrappedLines(int width, const QFont &face, qsizetype most
     QString shown = text();
     while (shown.endsWith(u'\n') || shown.endsWith(u'\r'))
         shown.chop(1);
+    // Each line holds fewer than longestLook characters, so the lines wanted, and the two more,
+    // lie in the text's beginning: of a name that may be megabytes long only that is looked at.
+    if (most < shown.size() / longestLook)
+        shown.truncate((most + 3) * longestLook);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     struct Broken
     {

@@ -33,8 +33,12 @@ public:
     // than the room goes onto lines as wide as the room, and in a smaller face when the lines
     // are more than its height holds.
     void setRoom(const QSize &room);
-    // The label's box for its text on one line in its design face.
+    // The label's box for its text on one line in its design face. Of a text longer than any
+    // window shows (a damaged record file may hold megabytes) only what can be shown is
+    // measured.
     QSize naturalSize() const;
+    // The box's height for one line of the design face.
+    int oneLineHeight() const;
     // The face set on the label, which it shows while its text fits.
     QFont designFont() const { return m_designFont; }
 
@@ -64,6 +68,7 @@ private:
     };
 
     bool paintsTextItself() const;
+    const QString &measuredText() const;
     void layOutPieces(const QFont &font, int dpi);
     void addPiece(const QFont &font, const QRect &rect, const QString &line,
                   Qt::LayoutDirection direction);
@@ -87,6 +92,9 @@ private:
     QFont m_designFont;
     bool m_showingFace = false;
     QString m_fittedText;
+    // The part of the text that can be shown, measured in its stead, and the text it is of.
+    mutable QString m_measuredFor;
+    mutable QString m_measured;
 
     // What the pieces were laid out for.
     QString m_piecesText;

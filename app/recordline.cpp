@@ -52,10 +52,7 @@ void RecordLine::layOut()
         // The room the window leaves the name, never less than the design gives it.
         const int designRoom = m_withPointsHome.x() - gap - nameLeft;
         const int room = qMax(designRoom, right - nameLeft - gap - withWidth - gap - pointsWidth);
-        const QFontMetrics design(m_name->designFont());
-        const int oneLine = design.height() + m_name->naturalSize().height()
-                - design.size(0, m_name->text()).height();
-        m_name->setRoom(QSize(room, qMax(bottom - m_name->y(), oneLine)));
+        m_name->setRoom(QSize(room, qMax(bottom - m_name->y(), m_name->oneLineHeight())));
     }
     follow(m_name->x() + m_name->width());
     m_layingOut = false;

@@ -30,13 +30,19 @@ QUICK = os.environ.get("BENCH_QUICK") == "1"
 LATENCY_ROUNDS = 8 if QUICK else 50
 FIRST_ROUNDS = 3 if QUICK else 10
 START_ROUNDS = 5 if QUICK else 21  # the first round only warms caches up and is left out
+LONGNAME_ROUNDS = 3 if QUICK else 8
+# A damaged record holder's file: ten megabytes of one name with no line end, some of its bytes
+# beyond ASCII, as a file cut short in a write or filled by something else would be.
+LONG_NAME = (b"Maria Sofia Lombardi Dor\xe8 " * (10 * 1024 * 1024 // 29 + 1))[:10 * 1024 * 1024]
+SHORT_NAME = b"Anna\r\n"
 IDLE_ROUNDS = 1 if QUICK else 2
 IDLE_SECONDS = 12.0
 # BENCH_ONLY=start,first measures only the named groups of figures (see bench/README.md).
-GROUPS = ("start", "idle", "first", "latency")
+GROUPS = ("start", "idle", "first", "latency", "longname")
 ONLY = {name.strip() for name in os.environ.get("BENCH_ONLY", "").split(",") if name.strip()}
 WINDOW_TIMEOUT = 20.0
 FRAME_MS = 1000.0 / 60.0
+LONGNAME_MARGIN_MS = 200.0
 
 GAME = {"name": "contarella", "prompt": "Contarella", "greeting": "Contarella",
         "main": "Gioca con la Contarella"}
@@ -490,6 +496,43 @@ def first_question_figures(worlds, programs):
     return result
 
 
+def longname_figure(world, program, work):
+    """Fresh processes of the game, in turn with a short record holder's name and a damaged
+    name file of 10 MB: the greeting's Return to the first bands, and to the first answer
+    judged (a wrong one typed as soon as the bands show)."""
+    result = {"short": {"bands": [], "judged": []}, "long": {"bands": [], "judged": []}}
+    homes = {}
+    for case, name in (("short", SHORT_NAME), ("long", LONG_NAME)):
+        records = Path(work) / f"longname-{case}" / "contarella"
+        records.mkdir(parents=True, exist_ok=True)
+        (records / "tavrec2.txt").write_bytes(b"7\r\n")
+        (records / "ntavrec2.txt").write_bytes(name)
+        homes[case] = str(records.parent)
+    for number in range(LONGNAME_ROUNDS):
+        for case in in_turn(number, ["short", "long"]):
+            world.screen.drain()
+            process = subprocess.Popen(
+                [str(program.path)], env=dict(world.env, XDG_DATA_HOME=homes[case]),
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                through_prompt(world, process, program.titles)
+                time.sleep(0.2)
+                began = time.perf_counter()
+                bands = timed_return(world.screen, is_band, "first bands", timeout=30)
+                answer_wrong(world.screen)
+                world.screen.key("Return", True)
+                world.screen.key("Return", False)
+                wait_shows(world.screen, is_black, "the first answer judged", timeout=30)
+                result[case]["bands"].append(bands)
+                result[case]["judged"].append((time.perf_counter() - began) * 1000.0)
+                if process.poll() is not None:
+                    raise MeasureError(f"the game ended with the {case} name")
+            finally:
+                stop(process)
+                time.sleep(0.3)
+    return result
+
+
 def start_at_first_question(worlds, programs, processes):
     """Starts every program, each in its world, and brings it to its first question. The
     processes go into processes as they start, so that the caller stops whatever did start."""
@@ -631,6 +674,14 @@ class Table:
                           "; ".join(text for text, _ in bounds),
                           "PASS" if passed else "MISS"))
 
+    def difference_row(self, figure, values, short, unit, margin):
+        """The game against itself with a short record holder's name: the medians, and at most
+        margin more."""
+        long_median, short_median = statistics.median(values), statistics.median(short)
+        self.rows.append((figure, f"{long_median:.0f} {unit}", "-", "-", "-", "-", "-", "-",
+                          f"<= short name ({short_median:.0f} {unit}) + {margin:.0f} {unit}",
+                          "PASS" if long_median <= short_median + margin else "MISS"))
+
     def failed(self, figure, error):
         self.errors.append(f"{figure}: {error}")
         self.rows.append((figure, *("-" for _ in range(6)), "ERROR"))
@@ -760,6 +811,28 @@ def main():
             table.failed(f"X servers {size}", error)
         finally:
             for world in worlds.values():
+                world.close()
+
+    if wanted("longname"):
+        print(f"1920x1080: a 10 MB record holder's name, {LONGNAME_ROUNDS} rounds ...",
+              flush=True)
+        world = None
+        try:
+            world = XWorld(1920, 1080)
+            longname = longname_figure(world, programs[0], sys.argv[2])
+            for case in ("short", "long"):
+                for what in ("bands", "judged"):
+                    print(f"  {case:5} {what:6} ms: "
+                          + " ".join(f"{v:.0f}" for v in longname[case][what]))
+            for what, figure in (("bands", "greeting's Return -> first bands"),
+                                 ("judged", "greeting's Return -> first answer judged")):
+                table.difference_row(f"{figure}, 10 MB name file, 1920x1080",
+                                     longname["long"][what], longname["short"][what], "ms",
+                                     LONGNAME_MARGIN_MS)
+        except measure_errors as error:
+            table.failed("10 MB name file", error)
+        finally:
+            if world:
                 world.close()
 
     table.print()
