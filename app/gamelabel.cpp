@@ -167,13 +167,20 @@ void GameLabel::showFace(const QFont &face)
 void GameLabel::fitToText()
 {
     const QSize natural = naturalSize();
+    QSize room = m_room;
+    // A growing label's room is what the window leaves it, to the right and down to the next
+    // control.
+    if (!room.isValid() && m_growing && parentWidget()) {
+        const int width = parentWidget()->width() - x();
+        room = QSize(width, qMax(roomBelow(width), oneLineHeight()));
+    }
     m_wrapped = false;
-    if (!m_room.isValid() || natural.width() <= m_room.width()) {
+    if (!room.isValid() || natural.width() <= room.width()) {
         showFace(m_designFont);
         resize(natural);
     } else {
-        const int height = fitInto(m_room.width(), m_room.height(), 0);
-        resize(m_wrapped ? m_room.width() : textBoxSize(fontMetrics().size(0, measuredText())).width(),
+        const int height = fitInto(room.width(), room.height(), 0);
+        resize(m_wrapped ? room.width() : textBoxSize(fontMetrics().size(0, measuredText())).width(),
                height);
     }
     update();
@@ -204,7 +211,7 @@ int GameLabel::roomBelow(int width) const
     const QWidget *parent = parentWidget();
     if (!parent)
         return QWIDGETSIZE_MAX;
-    const int leastBottom = y() + m_leastSize.height();
+    const int leastBottom = y() + (m_autoSize ? oneLineHeight() : m_leastSize.height());
     int bottom = parent->height();
     for (const QObject *child : parent->children()) {
         const auto *other = qobject_cast<const QWidget *>(child);
@@ -292,6 +299,8 @@ QStringList GameLabel::wrappedLines(int width, const QFont &face, qsizetype most
         QStringList lines;
         qsizetype reached = 0; // how much of the paragraph the lines hold
     };
+    // A slanted face's last letter reaches past its advance: the lines leave room for it.
+    width -= qMax(0, -QFontMetrics(face).minRightBearing());
     const auto lines = [width, &face](const QString &paragraph, QTextOption::WrapMode mode,
                                       qsizetype enough) {
         QTextLayout layout(paragraph, face);

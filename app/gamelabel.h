@@ -25,7 +25,9 @@ public:
     // Keeps the label's present size as its least one, and lets a text too long for it show
     // whole: the label widens to the right as far as its parent's right edge, and beyond that
     // the text goes onto more lines (between words where it can), the label growing downwards
-    // as far as the first control below it, and no further: there the face gets smaller.
+    // as far as the first control below it, and no further: there the face gets smaller. An
+    // auto-sizing label keeps to its text's size instead, and a text too long for the window
+    // goes onto more lines in the same room.
     void setGrowing(bool growing);
     bool isGrowing() const { return m_growing; }
 

@@ -173,7 +173,7 @@ std::span<const Control> designControls()
          .text = Texts::challenger, .points = 13.5, .foreground = cyan, .border = true,
          .centred = true, .autoSize = true},
         {.label = &C::lblnome1, .name = "lblnome1", .left = 240, .top = 6480, .points = 13.5,
-         .bold = true, .foreground = cyan, .border = true, .autoSize = true,
+         .bold = true, .foreground = cyan, .border = true, .autoSize = true, .growing = true,
          .description = Texts::playerDescription},
         {.label = &C::Label12, .name = "Label12", .left = 120, .top = 7560, .width = 2775,
          .height = 615, .text = Texts::recordIs, .points = 24, .foreground = yellow},
@@ -240,7 +240,7 @@ QWidget *dressLabel(GameLabel *label, const Control &row, const Scale &scale)
         label->resize(scale.x(row.width), scale.y(row.height));
     label->setText(text(row.text));
     label->setAutoSize(row.autoSize);
-    // A long name would cut the verdict at both ends.
+    // A long name would cut the verdict at both ends, or run off the window.
     if (row.growing)
         label->setGrowing(true);
     return label;
@@ -339,5 +339,5 @@ void TavolaControls::buildControls(QMainWindow *window)
                      [next, nextIcon] { next->setIcon(nextIcon); });
 
     // A long name moves what follows it on the line, rather than being drawn over it.
-    new RecordLine(lblnome, Label13, lblpunti);
+    new RecordLine(Label12, lblnome, Label13, lblpunti);
 }

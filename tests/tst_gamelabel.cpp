@@ -233,8 +233,9 @@ void GameLabelTest::wrappedLikeDrawText()
     const QStringList lines{QStringLiteral("Esatto! ") + name,
                             name + QStringLiteral(" sei forte!")};
     const QFontMetrics metrics(font);
-    const int room
-            = qMax(metrics.horizontalAdvance(lines[0]), metrics.horizontalAdvance(lines[1])) + 4;
+    // The lines leave room for the slanted face's overhang.
+    const int room = qMax(metrics.horizontalAdvance(lines[0]), metrics.horizontalAdvance(lines[1]))
+            + qMax(0, -metrics.minRightBearing()) + 4;
 
     QWidget window;
     window.resize(room, 400);

@@ -31,6 +31,8 @@ private slots:
     void verdictFollowsTheWindowSize();
     void recordLineKeepsClear_data();
     void recordLineKeepsClear();
+    void playerNameStaysInside_data();
+    void playerNameStaysInside();
     void enterKey_data();
     void enterKey();
     void minimizedCaption();
@@ -437,14 +439,76 @@ void WindowTest::recordLineKeepsClear()
     if (name->fontMetrics().size(0, name->text()).width() + 2 > name->width())
         QVERIFY(name->height() > shown.lineSpacing() + 2 || name->font().pointSizeF() < 24);
 
+    // The line stands at its design height, or higher by as much as a shorter window needs to
+    // show one line of its face whole.
+    const int top = game.control("Label12")->y();
+    const int lineHeight = game.control<GameLabel>("Label13")->oneLineHeight();
+    QCOMPARE(top, qMin(px(7560), area.height() - lineHeight));
     const bool fits = px(3120) + name->naturalSize().width() < px(8160);
     if (fits) {
-        QCOMPARE(game.control("Label13")->pos(), QPoint(px(8160), px(7560)));
-        QCOMPARE(game.control("lblpunti")->pos(), QPoint(px(10560), px(7560)));
+        QCOMPARE(game.control("Label13")->pos(), QPoint(px(8160), top));
+        QCOMPARE(game.control("lblpunti")->pos(), QPoint(px(10560), top));
         QCOMPARE(name->font().pointSizeF(), 24.0);
     }
-    for (const char *label : line)
-        QCOMPARE(game.control(label)->y(), px(7560));
+    for (const char *label : {"Label13", "lblpunti"})
+        QCOMPARE(game.control(label)->y(), top);
+    // A name in a smaller face sits on the line's baseline.
+    QCOMPARE(name->y() + QFontMetrics(name->font()).ascent(),
+             top + QFontMetrics(name->designFont()).ascent());
+}
+
+void WindowTest::playerNameStaysInside_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QString>("player");
+    const QString names[] = {
+            QStringLiteral("Leo"),
+            QString(QStringLiteral("Giovanni Battista Maria Lorenzo Tornabuoni ").repeated(5))
+                    .left(200),
+            QString(QStringLiteral("Mariavittorianiccolò").repeated(10)),
+    };
+    for (const QSize &window : {QSize(1920, 1080), QSize(1280, 720), QSize(792, 554)}) {
+        const QByteArray size
+                = QByteArray::number(window.width()) + 'x' + QByteArray::number(window.height());
+        for (const QString &name : names)
+            QTest::newRow(size + ", " + QByteArray::number(name.size()) + " characters"
+                          + (name.contains(u' ') ? "" : " in one word"))
+                    << window << name;
+    }
+}
+
+// The player's name under "Sfidante" shows whole inside the window, on more lines where one is
+// too long for it, and covers no other control; a short name keeps its design place and face.
+void WindowTest::playerNameStaysInside()
+{
+    QFETCH(QSize, window);
+    QFETCH(QString, player);
+    GameWindow game;
+    QVERIFY(game.start(player));
+    game.window->setWindowState(Qt::WindowNoState);
+    game.window->resize(window);
+    QTRY_COMPARE(game.window->size(), window);
+    QCoreApplication::processEvents();
+
+    auto *name = game.control<GameLabel>("lblnome1");
+    QCOMPARE(name->text(), player);
+    QWidget *canvas = name->parentWidget();
+    QVERIFY2(canvas->rect().contains(name->geometry()),
+             qPrintable(QVariant(name->geometry()).toString()));
+    for (auto *other : canvas->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (other == name || other->isHidden() || other->geometry().isEmpty())
+            continue;
+        QVERIFY2(!other->geometry().intersects(name->geometry()),
+                 qPrintable(other->objectName() + QStringLiteral(" under the player's name")));
+    }
+    const int oneLine = name->oneLineHeight();
+    if (name->naturalSize().width() <= canvas->width() - name->x()) {
+        QCOMPARE(name->geometry(), QRect(QPoint(px(240), px(6480)), name->naturalSize()));
+        QCOMPARE(name->font().pointSizeF(), 13.5);
+    } else {
+        // The text on lines as wide as the window leaves it.
+        QVERIFY(name->height() > oneLine);
+    }
 }
 
 // A verdict on screen when the window changes its size keeps showing whole.

@@ -16,6 +16,8 @@ NAME_25 = "Maria Sofia Lombardi Dore"
 NAME_40 = "Francesca Benedetta Maria Sofia Lombardi"
 NAME_60 = "Francesca Benedetta Maria Sofia Lombardi de Medici Tornabuoni"[:60]
 ONE_WORD = "Mariavittorianiccolòpèrsicobonaventurarinaldeschi"
+# A player's name of 200 characters, under "Sfidante" and in the verdict.
+PLAYER_200 = ("Giovanni Battista Maria Lorenzo Tornabuoni " * 5)[:200]
 # Players' names that make the right verdict 60 characters long, the second in wide letters.
 VERDICT_NAME = "Giovanni Battista Maria Lorenzo Tornabuon"
 VERDICT_WIDE = "MASSIMILIANO WOLFGANG AMADEUS MONTEMAGNOW"
@@ -29,7 +31,9 @@ GAMES = [
     ("a record holder of 40 characters", NAME_40, VERDICT_NAME),
     ("a record holder of 60 characters", NAME_60, VERDICT_NAME),
     ("a record holder's name in one word", ONE_WORD, "Ada"),
+    ("a player's name of 200 characters", NAME_40, PLAYER_200),
 ]
+DESCENDERS = set("gjpqy,;")
 
 
 def test(session):
@@ -42,11 +46,13 @@ def test(session):
         window_id = game.wait_main_window()
         game.wait_text("lblnome", f"{holder}\r\n")
         e2e.run(["xdotool", "mousemove", "--sync", "1279", "799"])
+        maximized = {}
         for size in SIZES:
             case = f"{game_case}, window {'maximized' if size is None else '%dx%d' % size}"
             try:
                 set_size(game, window_id, size)
-                problems = check_screen(session, game, window_id, holder, player, case)
+                problems = check_screen(session, game, window_id, holder, player, case,
+                                        maximized)
             except Failure as failure:
                 problems = [str(failure)]
             if problems:
@@ -113,7 +119,7 @@ def canvas_area(game, window_id):
     return x, top, width, y + height - top
 
 
-def check_screen(session, game, window_id, holder, player, case):
+def check_screen(session, game, window_id, holder, player, case, maximized):
     problems = []
     # A right answer, so that the verdict with the player's name is on screen.
     product = 2 * int(game.wait_text("lblNum2", re.compile(r"[0-9]")))
@@ -170,6 +176,31 @@ def check_screen(session, game, window_id, holder, player, case):
         whole = whole_text_problem(session, shot, visible["lblnome"], yellow)
         if whole:
             problems.append(f"the holder's name: {whole}")
+
+    # Whatever of the record line shows, shows whole: "con punti" as tall in ink as in the
+    # maximized window, the first size tried.
+    if "con punti" in visible:
+        rows = ink_rows(session, shot, visible["con punti"], yellow)
+        height = rows[1] - rows[0] if rows else 0
+        maximized.setdefault("con punti", height)
+        if height != maximized["con punti"]:
+            problems.append(f"\"con punti\" is {height} px tall in ink, maximized"
+                            f" {maximized['con punti']}: cut")
+    # A holder's name on one line stands on the line's baseline, in whatever face.
+    if ("Il record  è di" in visible and "lblnome" in visible and "con punti" in shown
+            and shown["lblnome"][3] < 1.5 * shown["con punti"][3]
+            and not DESCENDERS & set(holder)):
+        fixed = ink_rows(session, shot, visible["Il record  è di"], yellow)
+        name = ink_rows(session, shot, visible["lblnome"], yellow)
+        if fixed and name and abs(fixed[1] - name[1]) > 1:
+            problems.append(f"the holder's name ends at row {name[1]}, \"Il record  è di\" at"
+                            f" {fixed[1]}: not on one baseline")
+    # The player's name lies whole inside the window.
+    if "lblnome1" in shown:
+        x, y, width, height = shown["lblnome1"]
+        if x + width > area[0] + area[2] or y + height > area[1] + area[3]:
+            problems.append(f"the player's name {shown['lblnome1']} runs out of the window's"
+                            f" client area {area}")
     session.key("Return")
     game.wait_text("lblMessage", "")
     return problems
@@ -208,6 +239,14 @@ def ink_outside(session, shot, own, area, is_ink, what, rows_of=None, allowed=()
                 example = example or (x, y, pixel)
     return [f"{what} has {stray} pixels of ink outside its boxes, such as {example}"] \
         if stray else []
+
+
+def ink_rows(session, shot, box, is_ink):
+    """The first and the last row of the screen with ink in the box, or None."""
+    x, y, width, height = box
+    rows = [y + i for i, row in enumerate(session.pixels(shot, x, y, width, height))
+            if any(is_ink(p) for p in row)]
+    return (rows[0], rows[-1]) if rows else None
 
 
 def whole_text_problem(session, shot, box, is_ink):
