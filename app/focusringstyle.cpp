@@ -2,23 +2,61 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStyleOption>
 
-FocusRingStyle::FocusRingStyle(QObject *owner) : QProxyStyle(QApplication::style()->name())
+namespace {
+
+// The style the application draws with, under any ring of ours over it.
+QString baseStyleName()
 {
-    setParent(owner);
+    QStyle *style = QApplication::style();
+    if (auto *proxy = qobject_cast<QProxyStyle *>(style))
+        style = proxy->baseStyle();
+    return style->name();
+}
+
+} // namespace
+
+FocusRingStyle::FocusRingStyle(QObject *owner, Ground ground)
+    : QProxyStyle(baseStyleName()), m_ground(ground)
+{
+    if (owner)
+        setParent(owner);
 }
 
 void FocusRingStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option,
                                    QPainter *painter, const QWidget *widget) const
 {
-    if (element != PE_FrameFocusRect || !qobject_cast<const QAbstractButton *>(widget)) {
-        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    if (element == PE_FrameFocusRect && qobject_cast<const QAbstractButton *>(widget)) {
+        if (option->state & State_KeyboardFocusChange)
+            drawRing(painter, widget->rect());
         return;
     }
-    if (!(option->state & State_KeyboardFocusChange))
-        return;
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+    // A push button's style shows its focus in the frame it draws around the button.
+    if (element == PE_PanelButtonCommand && qobject_cast<const QAbstractButton *>(widget)
+        && (option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange))
+        drawRing(painter, option->rect);
+    // The answer box is where the keys go at every question, however it got the focus.
+    if (element == PE_PanelLineEdit && m_ground == Ground::Window
+        && qobject_cast<const QLineEdit *>(widget) && (option->state & State_HasFocus))
+        drawRing(painter, option->rect);
+}
+
+int FocusRingStyle::pixelMetric(PixelMetric metric, const QStyleOption *option,
+                                const QWidget *widget) const
+{
+    // The answer box's text and caret begin inside its ring, not under it.
+    if (metric == PM_DefaultFrameWidth && m_ground == Ground::Window
+        && qobject_cast<const QLineEdit *>(widget))
+        return qMax(QProxyStyle::pixelMetric(metric, option, widget), 2 * lineWidth);
+    return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
+void FocusRingStyle::drawRing(QPainter *painter, const QRect &edge) const
+{
     // Whole pixels, no blending: the ring looks the same over any background.
     const auto frame = [painter](const QRect &outer, const QColor &color) {
         const QRect inner = outer.adjusted(lineWidth, lineWidth, -lineWidth, -lineWidth);
@@ -27,10 +65,13 @@ void FocusRingStyle::drawPrimitive(PrimitiveElement element, const QStyleOption 
         painter->fillRect(QRect(outer.left(), inner.top(), lineWidth, inner.height()), color);
         painter->fillRect(QRect(inner.right() + 1, inner.top(), lineWidth, inner.height()), color);
     };
-    const QRect edge = widget->rect();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, false);
-    frame(edge, outerColor());
-    frame(edge.adjusted(lineWidth, lineWidth, -lineWidth, -lineWidth), innerColor());
+    if (m_ground == Ground::Box) {
+        frame(edge, boxColor());
+    } else {
+        frame(edge, outerColor());
+        frame(edge.adjusted(lineWidth, lineWidth, -lineWidth, -lineWidth), innerColor());
+    }
     painter->restore();
 }

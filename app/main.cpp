@@ -1,3 +1,4 @@
+#include "app/focusringstyle.h"
 #include "app/tavola.h"
 #include "platform/realplatform.h"
 
@@ -19,6 +20,8 @@ int main(int argc, char *argv[])
     // Lets a desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("it.contarella.Contarella"));
     QApplication::setStyle(QStringLiteral("Fusion"));
+    // The boxes' buttons show the focus plainly; the window's controls have rings of their own.
+    QApplication::setStyle(new FocusRingStyle(nullptr, FocusRingStyle::Ground::Box));
     // A steady caret: a blinking one repaints the answer box twice a second for the whole game,
     // more than the countdown itself.
     QApplication::setCursorFlashTime(0);

@@ -248,6 +248,7 @@ QWidget *dressLabel(GameLabel *label, const Control &row, const Scale &scale)
 
 QWidget *dressBox(AnswerBox *box, const Control &row, const Scale &scale)
 {
+    box->setStyle(new FocusRingStyle(box));
     box->setGeometry(scale.place(row));
     box->setFont(face(row));
     box->setMaxLength(4);

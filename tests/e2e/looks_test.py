@@ -78,9 +78,65 @@ def test(session):
             failures.append(f"{case}: " + "; ".join(problems))
         else:
             log(f"{case}: the ring stands out")
+    for case, problems in (("the answer box", answer_box_ring(game, session)),
+                           ("the new-game box's buttons", box_button_rings(game, session))):
+        if problems:
+            failures.append(f"{case}: " + "; ".join(problems))
+        else:
+            log(f"{case}: the focus mark stands out")
     if failures:
         raise Failure("\n  ".join(["faults in the looks:"] + failures))
     game.kill()
+
+
+def around(box, margin=4):
+    x, y, width, height = box
+    return x - margin, y - margin, width + 2 * margin, height + 2 * margin
+
+
+def answer_box_ring(game, session):
+    """The answer box with the keyboard in it at a question, and after Tab took it away."""
+    game.read_question()
+    box = game.extents(game.control("txtAnswer"))
+    focused = session.settled_screenshot("answer-focused", [around(box)])
+    session.key("Tab")
+    wait_for("the answer box to lose the focus", lambda: not game.has_focus("txtAnswer"),
+             timeout=5)
+    unfocused = session.settled_screenshot("answer-unfocused", [around(box)])
+    session.key("shift+Tab")
+    wait_for("the answer box to have the focus again", lambda: game.has_focus("txtAnswer"),
+             timeout=5)
+    # Its top edge lies against the menu bar, not the window's bands.
+    return ring_problems(session, focused, unfocused, box, sides=("bottom", "left", "right"))
+
+
+def box_button_rings(game, session):
+    """The new-game question's No, the box's default button with the focus, before the
+    keyboard moved the focus and after Tab has taken it round to No again. The default button
+    follows the focus, and a box's default button has a face of its own: No is that button in
+    both looks."""
+    item = game.menu_item("nuovo")
+    x, y, width, height = game.extents(item)
+    session.click_at(x + width // 2, y + height // 2)
+    box = game.dialog(e2e.NEW_GAME_TITLE, e2e.NEW_GAME_TEXT)
+    game.wait_keyboard(box, e2e.NEW_GAME_TITLE)
+    buttons = sorted((a for a in e2e.descendants(box)
+                      if a.getRole() == e2e.pyatspi.ROLE_PUSH_BUTTON), key=lambda a: game.extents(a))
+    check(len(buttons) == 2, f"the new-game box has {len(buttons)} buttons")
+    no = game.extents(buttons[1])
+    wait_for("No to have the focus", lambda: e2e.has_state(buttons[1], e2e.pyatspi.STATE_FOCUSED),
+             timeout=5)
+    before = session.settled_screenshot("box-no-at-first", [around(no)])
+    for index in (0, 1):
+        session.key("Tab")
+        wait_for(f"button {index + 1} of the box to have the focus",
+                 lambda: e2e.has_state(buttons[index], e2e.pyatspi.STATE_FOCUSED), timeout=5)
+    after = session.settled_screenshot("box-no-after-tab", [around(no)])
+    # Return answers No, and the game goes on.
+    session.key("Return")
+    wait_for("the new-game box to close", lambda: not any(
+        w.name == e2e.NEW_GAME_TITLE for w in game.windows()), timeout=5)
+    return ring_problems(session, after, before, no)
 
 
 def title_bar(session, kind, title, text, label):
@@ -147,7 +203,7 @@ def judged_shots(game, session, answer, boxes):
     return shots
 
 
-def ring_problems(session, focused, unfocused, box):
+def ring_problems(session, focused, unfocused, box, sides=("top", "bottom", "left", "right")):
     x, y, width, height = box
     margin = 3
     with_ring = session.pixels(focused, x - margin, y - margin, width + 2 * margin,
@@ -156,13 +212,15 @@ def ring_problems(session, focused, unfocused, box):
                              height + 2 * margin)
     problems = []
     # Along each side, from outside the button inwards, clear of the picture and the caption.
-    sides = {
+    paths = {
         "top": [(margin + width // 6, margin - 1 + d) for d in range(0, height // 2)],
         "bottom": [(margin + width // 6, margin + height - d) for d in range(0, height // 2)],
         "left": [(margin - 1 + d, margin + height // 2) for d in range(0, width // 2)],
         "right": [(margin + width - d, margin + height // 2) for d in range(0, width // 2)],
     }
-    for side, path in sides.items():
+    for side, path in paths.items():
+        if side not in sides:
+            continue
         behind = with_ring[path[0][1]][path[0][0]]
         check(behind == without[path[0][1]][path[0][0]],
               f"the window behind the {side} edge changed with the focus")
