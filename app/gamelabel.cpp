@@ -238,7 +238,8 @@ int GameLabel::fitInto(int width, int height, int leastHeight)
         return qMax(0, room - border.height()) / qMax(1, QFontMetrics(face).lineSpacing());
     };
     const QString measured = shownPart(shown);
-    const qsizetype lineEnds = shown.count(u'\n');
+    // More lines than the part that can be shown holds would not fit either.
+    const qsizetype lineEnds = measured.count(u'\n');
     QFont face = m_designFont;
     const qreal designPoints = m_designFont.pointSizeF();
     const int designWidth = QFontMetrics(m_designFont).size(0, measured).width();
@@ -373,7 +374,8 @@ bool GameLabel::paintsTextItself() const
         return false;
     // Line breaks, tabs and the length variants' separator are laid out otherwise.
     const QString shownText = text();
-    for (const QChar c : shownText) {
+    // Of a wrapped text only its beginning is drawn.
+    for (const QChar c : m_wrapped ? measuredText() : shownText) {
         if (c == u'\t' || c == u'\r' || c == u'\n' || c == QChar(0x9c) || c == QChar::LineSeparator
             || c == QChar::ParagraphSeparator)
             return false;

@@ -89,14 +89,11 @@ void RecordLine::layOut()
         // The room the window leaves the name, never less than the design gives it.
         const int designRoom = m_withPointsHome.x() - gap - nameLeft;
         const int room = qMax(designRoom, right - nameLeft - gap - withWidth - gap - pointsWidth);
-        const auto fitBelow = [&](int nameTop) {
-            m_name->setRoom(QSize(room, qMax(bottom - nameTop, m_name->oneLineHeight())));
-        };
-        fitBelow(top);
-        // Lowered onto the baseline, it has that much less room below it.
-        if (onBaseline() != top)
-            fitBelow(onBaseline());
-        m_name->move(nameLeft, onBaseline());
+        m_name->setRoom(QSize(room, qMax(bottom - top, m_name->oneLineHeight())));
+        // One line in a smaller face goes down onto the baseline, which it reaches no lower
+        // than the design face would; lines below lines begin at the line's top.
+        const bool oneLine = m_name->height() < 2 * QFontMetrics(m_name->font()).lineSpacing();
+        m_name->move(nameLeft, oneLine ? onBaseline() : top);
     }
     follow(m_name->x() + m_name->width());
     m_layingOut = false;

@@ -10,8 +10,8 @@ class GameLabel;
 // name moves "con punti" and the points to the right, and where the window ends first, the name
 // goes onto more lines, or into a smaller face, in the room left to it: nothing is drawn over
 // anything. A window too short for the line at its design place lifts the whole line, as far as
-// the controls above it allow, and a name in a smaller face keeps the line's baseline. Only the
-// places and the name's box change, never a text.
+// the controls above it allow, and a name on one line in a smaller face keeps the line's
+// baseline. Only the places and the name's box change, never a text.
 class RecordLine : public QObject
 {
     Q_OBJECT

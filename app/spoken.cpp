@@ -27,7 +27,10 @@ QString spokenQuestion(int firstFactor, int secondFactor)
 
 QString spokenRecord(const QString &holder, const QString &points)
 {
-    const QString name = sentence(holder);
+    // A damaged record file may hold megabytes: the name is said as far as any screen shows
+    // of it.
+    constexpr qsizetype longestName = 4096;
+    const QString name = sentence(holder.left(longestName));
     const QString score = sentence(points);
     if (name.isEmpty() && score.isEmpty())
         return {};

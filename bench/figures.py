@@ -298,25 +298,25 @@ def is_band(pixel):
     return red == green and red % 10 == 0 and red <= 140 and blue >= 32
 
 
-def shows(screen, looks):
-    return all(looks(screen.pixel(px, py)) for px, py in probes(screen))
+def shows(screen, looks, points=None):
+    return all(looks(screen.pixel(px, py)) for px, py in (points or probes(screen)))
 
 
-def wait_shows(screen, looks, what, timeout=5.0):
+def wait_shows(screen, looks, what, timeout=5.0, points=None):
     deadline = time.perf_counter() + timeout
-    while not shows(screen, looks):
+    while not shows(screen, looks, points):
         if time.perf_counter() > deadline:
             raise MeasureError(f"the window did not show {what} within {timeout:.0f} s "
                                f"(pixels {[screen.pixel(px, py) for px, py in probes(screen)]})")
         time.sleep(0.005)
 
 
-def timed_return(screen, looks, what, timeout=3.0):
+def timed_return(screen, looks, what, timeout=3.0, points=None):
     """Milliseconds from pressing Return to the screen showing the result."""
     began = time.perf_counter()
     screen.key("Return", True)
     try:
-        while not shows(screen, looks):
+        while not shows(screen, looks, points):
             if time.perf_counter() - began > timeout:
                 raise MeasureError(f"no {what} within {timeout:.0f} s of a Return")
         return (time.perf_counter() - began) * 1000.0
@@ -501,6 +501,10 @@ def longname_figure(world, program, work):
     name file of 10 MB: the greeting's Return to the first bands, and to the first answer
     judged (a wrong one typed as soon as the bands show)."""
     result = {"short": {"bands": [], "judged": []}, "long": {"bands": [], "judged": []}}
+    # A name that long fills the bottom of the window on lines of the smallest face: the pixels
+    # looked at lie right of it, below the record's points and beside the answer box.
+    w, h = world.screen.width, world.screen.height
+    points = [(w - 20, h - 20), (w - 20, h // 4)]
     homes = {}
     for case, name in (("short", SHORT_NAME), ("long", LONG_NAME)):
         records = Path(work) / f"longname-{case}" / "contarella"
@@ -518,11 +522,13 @@ def longname_figure(world, program, work):
                 through_prompt(world, process, program.titles)
                 time.sleep(0.2)
                 began = time.perf_counter()
-                bands = timed_return(world.screen, is_band, "first bands", timeout=30)
+                bands = timed_return(world.screen, is_band, "first bands", timeout=30,
+                                     points=points)
                 answer_wrong(world.screen)
                 world.screen.key("Return", True)
                 world.screen.key("Return", False)
-                wait_shows(world.screen, is_black, "the first answer judged", timeout=30)
+                wait_shows(world.screen, is_black, "the first answer judged", timeout=30,
+                           points=points)
                 result[case]["bands"].append(bands)
                 result[case]["judged"].append((time.perf_counter() - began) * 1000.0)
                 if process.poll() is not None:
@@ -678,7 +684,7 @@ class Table:
         """The game against itself with a short record holder's name: the medians, and at most
         margin more."""
         long_median, short_median = statistics.median(values), statistics.median(short)
-        self.rows.append((figure, f"{long_median:.0f} {unit}", "-", "-", "-", "-", "-", "-",
+        self.rows.append((figure, f"{long_median:.0f} {unit}", "-", "-", "-", "-",
                           f"<= short name ({short_median:.0f} {unit}) + {margin:.0f} {unit}",
                           "PASS" if long_median <= short_median + margin else "MISS"))
 

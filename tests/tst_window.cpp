@@ -452,9 +452,12 @@ void WindowTest::recordLineKeepsClear()
     }
     for (const char *label : {"Label13", "lblpunti"})
         QCOMPARE(game.control(label)->y(), top);
-    // A name in a smaller face sits on the line's baseline.
-    QCOMPARE(name->y() + QFontMetrics(name->font()).ascent(),
-             top + QFontMetrics(name->designFont()).ascent());
+    // A name on one line, in whatever face, sits on the line's baseline; on more, it begins at
+    // the line's top.
+    if (name->height() < 2 * shown.lineSpacing())
+        QCOMPARE(name->y() + shown.ascent(), top + QFontMetrics(name->designFont()).ascent());
+    else
+        QCOMPARE(name->y(), top);
 }
 
 void WindowTest::playerNameStaysInside_data()
