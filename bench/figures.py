@@ -12,6 +12,7 @@ Exit status: 0 when every figure was measured, whether it met its bound or not; 
 figure could not be measured.
 """
 
+import contextlib
 import ctypes
 import ctypes.util
 import os
@@ -368,8 +369,9 @@ class XWorld:
                 raise MeasureError(f"openbox did not start on {self.display}")
             time.sleep(0.05)
 
-    def start(self, program):
-        return subprocess.Popen([str(program.path)], env=dict(self.env, **program.env),
+    def start(self, program, env=None):
+        return subprocess.Popen([str(program.path)],
+                                env={**self.env, **program.env, **(env or {})},
                                 stdin=subprocess.DEVNULL,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -475,11 +477,7 @@ def first_question_figures(worlds, programs):
     for number in range(FIRST_ROUNDS):
         for program in in_turn(number, programs):
             world = worlds[program.key]
-            world.screen.drain()
-            process = world.start(program)
-            try:
-                through_prompt(world, process, program.titles)
-                time.sleep(0.2)
+            with at_greeting(world, program) as process:
                 result[program.key]["first"].append(
                     timed_return(world.screen, is_band, "first bands", timeout=10))
                 time.sleep(0.3)
@@ -488,12 +486,24 @@ def first_question_figures(worlds, programs):
                     timed_return(world.screen, is_black, "black"))
                 time.sleep(0.5)
                 result[program.key]["hwm"].append(status_kb(process.pid, "VmHWM") / 1024)
-                if process.poll() is not None:
-                    raise MeasureError(f"{program.key} ended during the measure")
-            finally:
-                stop(process)
-                time.sleep(0.3)
     return result
+
+
+@contextlib.contextmanager
+def at_greeting(world, program, env=None):
+    """A fresh process of the program in the world, through its name prompt to the greeting,
+    which it leaves open; stopped afterwards. It must not end on its own meanwhile."""
+    world.screen.drain()
+    process = world.start(program, env)
+    try:
+        through_prompt(world, process, program.titles)
+        time.sleep(0.2)
+        yield process
+        if process.poll() is not None:
+            raise MeasureError(f"{program.key} ended during the measure")
+    finally:
+        stop(process)
+        time.sleep(0.3)
 
 
 def longname_figure(world, program, work):
@@ -514,13 +524,7 @@ def longname_figure(world, program, work):
         homes[case] = str(records.parent)
     for number in range(LONGNAME_ROUNDS):
         for case in in_turn(number, ["short", "long"]):
-            world.screen.drain()
-            process = subprocess.Popen(
-                [str(program.path)], env=dict(world.env, XDG_DATA_HOME=homes[case]),
-                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            try:
-                through_prompt(world, process, program.titles)
-                time.sleep(0.2)
+            with at_greeting(world, program, {"XDG_DATA_HOME": homes[case]}):
                 began = time.perf_counter()
                 bands = timed_return(world.screen, is_band, "first bands", timeout=30,
                                      points=points)
@@ -531,11 +535,6 @@ def longname_figure(world, program, work):
                            points=points)
                 result[case]["bands"].append(bands)
                 result[case]["judged"].append((time.perf_counter() - began) * 1000.0)
-                if process.poll() is not None:
-                    raise MeasureError(f"the game ended with the {case} name")
-            finally:
-                stop(process)
-                time.sleep(0.3)
     return result
 
 

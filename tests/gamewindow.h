@@ -46,6 +46,16 @@ struct GameWindow
                 && QTest::qWaitFor([this] { return !label("lblNum2").isEmpty(); });
     }
 
+    // The window in its normal state at the given size, its controls laid out for it.
+    bool restoreTo(const QSize &size)
+    {
+        window->setWindowState(Qt::WindowNoState);
+        window->resize(size);
+        const bool resized = QTest::qWaitFor([&] { return window->size() == size; });
+        QCoreApplication::processEvents();
+        return resized;
+    }
+
     template<typename T = QWidget>
     T *control(const char *name) const
     {

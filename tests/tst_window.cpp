@@ -296,9 +296,7 @@ void WindowTest::verdictShowsWhole()
     QFETCH(QString, name);
     GameWindow game;
     QVERIFY(game.start(name));
-    game.window->setWindowState(Qt::WindowNoState);
-    game.window->resize(window);
-    QTRY_COMPARE(game.window->size(), window);
+    QVERIFY(game.restoreTo(window));
     game.answer(QStringLiteral("8"));
     auto *verdict = game.control<QLabel>("lblMessage");
     const QString text = QStringLiteral("Esatto! ") + name + QStringLiteral(" sei forte!");
@@ -410,10 +408,7 @@ void WindowTest::recordLineKeepsClear()
     QVERIFY(RecordFiles::putBytes(game.platform.recordDir + QStringLiteral("/ntavrec2.txt"),
                                   nameBytes));
     QVERIFY(game.start());
-    game.window->setWindowState(Qt::WindowNoState);
-    game.window->resize(window);
-    QTRY_COMPARE(game.window->size(), window);
-    QCoreApplication::processEvents();
+    QVERIFY(game.restoreTo(window));
 
     auto *name = game.control<GameLabel>("lblnome");
     QCOMPARE(name->text(), holder + QStringLiteral("\r\n"));
@@ -488,10 +483,7 @@ void WindowTest::playerNameStaysInside()
     QFETCH(QString, player);
     GameWindow game;
     QVERIFY(game.start(player));
-    game.window->setWindowState(Qt::WindowNoState);
-    game.window->resize(window);
-    QTRY_COMPARE(game.window->size(), window);
-    QCoreApplication::processEvents();
+    QVERIFY(game.restoreTo(window));
 
     auto *name = game.control<GameLabel>("lblnome1");
     QCOMPARE(name->text(), player);
