@@ -38,8 +38,8 @@ def host(path):
 
 def in_root(*args, user=None, data=None, timeout=60, stdin=None):
     """Runs a command in the root, as an account of the root when given; status and output."""
-    spec = [f"--userspec={user}:{user}"] if user else []
-    done = subprocess.run(["chroot", *spec, str(ROOT), *args], input=data, timeout=timeout,
+    as_account = [f"--userspec={user}:{user}"] if user else []
+    done = subprocess.run(["chroot", *as_account, str(ROOT), *args], input=data, timeout=timeout,
                           stdin=stdin if data is None else None, stdout=subprocess.PIPE,
                           stderr=subprocess.STDOUT)
     return done.returncode, done.stdout
