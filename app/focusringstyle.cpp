@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QStyleOption>
 
+#include <cmath>
+
 namespace {
 
 // The style the application draws with, under any ring of ours over it.
@@ -15,6 +17,15 @@ QString baseStyleName()
     if (auto *proxy = qobject_cast<QProxyStyle *>(style))
         style = proxy->baseStyle();
     return style->name();
+}
+
+// Whether the rectangle's edges fall between device pixels.
+bool onWholePixels(const QPainter *painter, const QRect &rect)
+{
+    const QRectF onDevice = painter->deviceTransform().mapRect(QRectF(rect));
+    const auto whole = [](qreal edge) { return edge == std::round(edge); };
+    return painter->deviceTransform().type() <= QTransform::TxScale && whole(onDevice.left())
+            && whole(onDevice.top()) && whole(onDevice.right()) && whole(onDevice.bottom());
 }
 
 } // namespace
@@ -34,14 +45,30 @@ void FocusRingStyle::drawPrimitive(PrimitiveElement element, const QStyleOption 
             drawRing(painter, widget->rect());
         return;
     }
+    // The answer box is where the keys go at every question, however it got the focus. Where
+    // the box lies on whole pixels, the ring covers the style's frame, and inside it the style
+    // draws nothing but the base: the base alone is the same picture for a fraction of the work
+    // of the frame's blended curves. Off whole pixels the frame's blending reaches past the ring.
+    const bool answerBoxRinged = element == PE_PanelLineEdit && m_ground == Ground::Window
+            && qobject_cast<const QLineEdit *>(widget) && (option->state & State_HasFocus);
+    if (answerBoxRinged && onWholePixels(painter, option->rect)) {
+        const int ring = 2 * lineWidth;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->fillRect(option->rect.adjusted(ring, ring, -ring, -ring),
+                          option->palette.brush(QPalette::Base));
+        painter->restore();
+        drawRing(painter, option->rect);
+        return;
+    }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
+    if (answerBoxRinged) {
+        drawRing(painter, option->rect);
+        return;
+    }
     // A push button's style shows its focus in the frame it draws around the button.
     if (element == PE_PanelButtonCommand && qobject_cast<const QAbstractButton *>(widget)
         && (option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange))
-        drawRing(painter, option->rect);
-    // The answer box is where the keys go at every question, however it got the focus.
-    if (element == PE_PanelLineEdit && m_ground == Ground::Window
-        && qobject_cast<const QLineEdit *>(widget) && (option->state & State_HasFocus))
         drawRing(painter, option->rect);
 }
 

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -463,6 +464,7 @@ void GameLabel::paintEvent(QPaintEvent *event)
             if (piece.clipped)
                 painter.restore();
         }
+        drawBorder(painter);
     } else if (m_wrapped) {
         QPainter painter(this);
         painter.setPen(palette().color(QPalette::WindowText));
@@ -476,12 +478,36 @@ void GameLabel::paintEvent(QPaintEvent *event)
                              int(alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop, line);
             top += lineHeight;
         }
+        drawBorder(painter);
     } else {
         QLabel::paintEvent(event);
+        if (m_border) {
+            QPainter painter(this);
+            drawBorder(painter);
+        }
     }
+}
+
+void GameLabel::drawBorder(QPainter &painter) const
+{
     if (!m_border)
         return;
-    QPainter painter(this);
-    painter.setPen(palette().color(QPalette::WindowText));
+    const QColor color = palette().color(QPalette::WindowText);
+    const QTransform toDevice = painter.deviceTransform();
+    // Where the painter maps pixels one to one, the line along the edge is the outermost pixel
+    // all round: four fills draw it for a fraction of a stroked rectangle's work, and the
+    // bordered labels are a good part of what each new question draws. Scaled, the line is
+    // the pen's.
+    const int w = width();
+    const int h = height();
+    if (toDevice.type() <= QTransform::TxTranslate && toDevice.dx() == std::floor(toDevice.dx())
+        && toDevice.dy() == std::floor(toDevice.dy()) && w > 1 && h > 1) {
+        painter.fillRect(QRect(0, 0, w, 1), color);
+        painter.fillRect(QRect(0, h - 1, w, 1), color);
+        painter.fillRect(QRect(0, 1, 1, h - 2), color);
+        painter.fillRect(QRect(w - 1, 1, 1, h - 2), color);
+        return;
+    }
+    painter.setPen(color);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }

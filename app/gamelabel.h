@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+class QPainter;
 class QTextLayout;
 
 // A label of the game window. However its text is set (QLabel::setText on it directly, through
@@ -70,6 +71,7 @@ private:
     };
 
     bool paintsTextItself() const;
+    void drawBorder(QPainter &painter) const;
     const QString &measuredText() const;
     void layOutPieces(const QFont &font, int dpi);
     void addPiece(const QFont &font, const QRect &rect, const QString &line,
