@@ -24,6 +24,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <system_error>
 
 namespace {
 
@@ -40,6 +42,18 @@ int widthForTitle(const QString &title)
     const QFontMetrics metrics(face);
     const int titleBar = metrics.height() + 10;
     return metrics.horizontalAdvance(title) + 4 * titleBar + 24;
+}
+
+// widthForTitle on a thread of its own, or here where no thread can be started.
+std::future<int> measuredAside(const QString &title)
+{
+    try {
+        return std::async(std::launch::async, widthForTitle, title);
+    } catch (const std::system_error &) {
+        std::promise<int> measured;
+        measured.set_value(widthForTitle(title));
+        return measured.get_future();
+    }
 }
 
 // A message box lays itself out to its text and fixes its size when shown; a spacer as wide as
@@ -134,6 +148,9 @@ BoxButton RealPlatform::messageBox(QWidget *parent, const MessageBoxRequest &req
 
 QString RealPlatform::inputBox(QWidget *parent, const QString &prompt, const QString &title)
 {
+    // Nothing else needs the title bar's bold face before the name prompt, and loading it takes
+    // a good part of the time to the prompt: it is measured beside the box being built.
+    std::future<int> titleWidth = measuredAside(title);
     QInputDialog dialog(parent);
     dialog.setWindowTitle(title);
     dialog.setInputMode(QInputDialog::TextInput);
@@ -152,7 +169,7 @@ QString RealPlatform::inputBox(QWidget *parent, const QString &prompt, const QSt
         const QMargins margins = dialog.layout() ? dialog.layout()->contentsMargins() : QMargins();
         box->setMinimumWidth(
                 qMax(box->minimumSizeHint().width(),
-                     widthForTitle(title) - margins.left() - margins.right()));
+                     titleWidth.get() - margins.left() - margins.right()));
     }
     if (dialog.exec() != QDialog::Accepted)
         return QString();
