@@ -750,7 +750,7 @@ def main():
                     times = start_figure(worlds["game"], programs)
                     show_rounds("ms", programs, times, 0)
                     table.row("start -> name prompt mapped, 1920x1080", times, "ms", 0,
-                              [ratio_at_most("controls", 1.05, "/controls")])
+                              [controls])
                 except measure_errors as error:
                     table.failed("start", error)
             if (width, height) == (1920, 1080) and wanted("idle"):
@@ -764,8 +764,7 @@ def main():
                               + " (utime+stime: "
                               + " ".join(f"{v:.3f}" for v in idle[program.key + "_ticks"]) + ")")
                     table.row("CPU while a question waits, 1920x1080", idle, "%", 3,
-                              [ratio_at_most("controls", 1.1, "/controls"),
-                               ("< 0.1 %", lambda v, m: v < 0.1)])
+                              [controls, ("< 0.1 %", lambda v, m: v < 0.1)])
                 except measure_errors as error:
                     table.failed("CPU", error)
             if (width, height) in FIRST_SIZES and wanted("first"):
@@ -786,7 +785,7 @@ def main():
                               pick=max)
                     table.row(f"VmHWM after one answer, {size}",
                               {k: v["hwm"] for k, v in first.items()}, "MB", 1,
-                              [ratio_at_most("controls", 1.02, "/controls")])
+                              [controls])
                 except measure_errors as error:
                     table.failed(f"first question {size}", error)
             if (width, height) in LATENCY_SIZES and wanted("latency"):
