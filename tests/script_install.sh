@@ -10,10 +10,8 @@ build=$(readlink -f "$2")
 source_dir=$(readlink -f "$(dirname "$0")/..")
 app_id=it.contarella.Contarella
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+# shellcheck source-path=SCRIPTDIR source=report.sh
+source "$(dirname "${BASH_SOURCE[0]}")/report.sh"
 
 for tool in cmake desktop-file-validate appstreamcli readelf /usr/bin/python3; do
     command -v "$tool" >/dev/null ||

@@ -16,10 +16,8 @@ source_dir=$(readlink -f "$tests_dir/..")
 app_id=it.contarella.Contarella
 skip=77
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+# shellcheck source-path=SCRIPTDIR source=report.sh
+source "$(dirname "${BASH_SOURCE[0]}")/report.sh"
 
 # In a private mount namespace: a fresh root, the package installed, played, removed and purged.
 in_throwaway_root() {

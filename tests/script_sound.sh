@@ -21,11 +21,8 @@
 # tests/audio/probe_sink.sh and tests/audio/recording.py.
 set -euo pipefail
 
-fail() {
-    echo "script_sound: FAIL: $*" >&2
-    exit 1
-}
-note() { echo "script_sound: $*"; }
+# shellcheck source-path=SCRIPTDIR source=report.sh
+source "$(dirname "${BASH_SOURCE[0]}")/report.sh"
 
 [[ $# -eq 2 ]] || fail "usage: script_sound.sh <contarella program> <build dir>"
 build=$(cd "$2" && pwd)

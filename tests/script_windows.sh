@@ -24,11 +24,8 @@
 # are shared with script_sound.sh: tests/audio/probe_sink.sh and tests/audio/recording.py.
 set -euo pipefail
 
-fail() {
-    echo "script_windows: FAIL: $*" >&2
-    exit 1
-}
-note() { echo "script_windows: $*"; }
+# shellcheck source-path=SCRIPTDIR source=report.sh
+source "$(dirname "${BASH_SOURCE[0]}")/report.sh"
 
 [[ $# -eq 2 ]] || fail "usage: script_windows.sh <contarella program> <build dir>"
 source_dir=$(cd "$(dirname "$0")/.." && pwd)

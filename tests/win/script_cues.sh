@@ -11,11 +11,8 @@
 # script_windows.sh: tests/audio/probe_sink.sh, recording.py and wine_heard.py.
 set -euo pipefail
 
-fail() {
-    echo "script_cues: FAIL: $*" >&2
-    exit 1
-}
-note() { echo "script_cues: $*"; }
+# shellcheck source-path=SCRIPTDIR source=../report.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../report.sh"
 
 [[ $# -eq 3 ]] || fail "usage: script_cues.sh <Windows Qt prefix> <cueplayer.exe> <cue folder>"
 qt=$1

@@ -12,11 +12,8 @@
 # compiler's runtime, through WINEPATH; Qt finds its plugins beside its own DLLs.
 set -euo pipefail
 
-fail() {
-    echo "script_qtests: FAIL: $*" >&2
-    exit 1
-}
-note() { echo "script_qtests: $*"; }
+# shellcheck source-path=SCRIPTDIR source=../report.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../report.sh"
 
 (($# >= 3)) || fail "usage: script_qtests.sh <Windows Qt prefix> (--plain|--window) TEST.exe ..."
 qt=$1
