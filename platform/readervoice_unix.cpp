@@ -166,7 +166,8 @@ public:
 
     bool say(const QStringList &texts)
     {
-        if (texts.isEmpty() || !(m_library = Libspeechd::load()) || !m_watch.screenReaderRuns())
+        // The library only once a screen reader is found: without one it would only take pages.
+        if (texts.isEmpty() || !m_watch.screenReaderRuns() || !(m_library = Libspeechd::load()))
             return false;
         // A server that was restarted leaves the old connection dead: one fresh one, then no more.
         for (int attempt = 0; attempt < 2; ++attempt) {
@@ -189,7 +190,7 @@ public:
 
     void prepare()
     {
-        if ((m_library = Libspeechd::load()) && m_watch.screenReaderRuns())
+        if (m_watch.screenReaderRuns() && (m_library = Libspeechd::load()))
             reach();
     }
 

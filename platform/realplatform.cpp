@@ -44,7 +44,9 @@ int widthForTitle(const QString &title)
     return metrics.horizontalAdvance(title) + 4 * titleBar + 24;
 }
 
-// widthForTitle on a thread of its own, or here where no thread can be started.
+// widthForTitle on a thread of its own, whose fonts go when it ends (nothing in the game is drawn
+// in that face, and the window's thread would keep its file and tables for good), or here where
+// no thread can be started.
 std::future<int> measuredAside(const QString &title)
 {
     try {
@@ -64,7 +66,7 @@ void makeRoomForTitle(QMessageBox &box)
     if (!grid)
         return;
     const QMargins margins = grid->contentsMargins();
-    const int room = widthForTitle(box.windowTitle()) - margins.left() - margins.right();
+    const int room = measuredAside(box.windowTitle()).get() - margins.left() - margins.right();
     grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
