@@ -4,6 +4,7 @@
 #include <QResource>
 #include <QtEndian>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -20,11 +21,15 @@ quint32 headerField(const QByteArray &bytes, int index)
 
 QString keptPictureName(const QString &name, QSize size, qreal ratio)
 {
+    // A whole ratio, as every one a Linux build keeps, in the integer formatting: the same digits
+    // as the double formatting's, without its pages.
+    constexpr qreal plainLimit = 1e6; // from here on the double formatting writes an exponent
+    const bool whole = ratio >= 1 && ratio < plainLimit && ratio == std::floor(ratio);
     return QStringLiteral("%1_%2x%3_x%4.pix")
             .arg(name)
             .arg(size.width())
             .arg(size.height())
-            .arg(QString::number(ratio));
+            .arg(whole ? QString::number(qint64(ratio)) : QString::number(ratio));
 }
 
 QByteArray keptPictureBytes(const QImage &image)

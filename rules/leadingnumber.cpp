@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -134,10 +135,46 @@ long long readExponent(Reader &reader)
     return negative ? -exponent : exponent;
 }
 
+// The powers of ten that a double holds exactly.
+constexpr double exactPowersOfTen[]
+        = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr unsigned long long exactIntegers = 1ULL << 53; // every whole number up to here is exact
+
+// The value of a mantissa of at most 2^53 times a power of ten up to 10^22, either way: both are
+// exact doubles, so one multiplication or division rounds it once, to the nearest, as from_chars
+// does. False for any other number. The answers and records a game reads are all such numbers,
+// and they need not page in the library's reading of the rest.
+bool exactDecimalValue(const Mantissa &mantissa, long long exponent, double &value)
+{
+    constexpr size_t mostDigits = 19; // 10^19 - 1 still fits the sum below
+    unsigned long long digits = 0;
+    size_t count = 0;
+    for (const std::string *part : {&mantissa.integer, &mantissa.fraction}) {
+        for (const char digit : *part) {
+            if (count == 0 && digit == '0')
+                continue; // the fraction's zeros before the first significant digit
+            if (++count > mostDigits)
+                return false;
+            digits = digits * 10 + static_cast<unsigned long long>(digit - '0');
+        }
+    }
+    const long long power = exponent - static_cast<long long>(mantissa.fraction.size());
+    constexpr auto mostPower = static_cast<long long>(std::size(exactPowersOfTen)) - 1;
+    if (digits > exactIntegers || power < -mostPower || power > mostPower)
+        return false;
+    const double whole = static_cast<double>(digits);
+    value = power >= 0 ? whole * exactPowersOfTen[power] : whole / exactPowersOfTen[-power];
+    return true;
+}
+
 // The magnitude of a mantissa with a significant digit; beyond the double range it is infinity
 // or 0.
 double decimalValue(const Mantissa &mantissa, long long exponent)
 {
+    double exact = 0;
+    if (exactDecimalValue(mantissa, exponent, exact))
+        return exact;
     // Appended piece by piece: GCC 12 at -O3 takes "e" + std::to_string() for an overlapping
     // copy (-Wrestrict), a false alarm that would still break a build with warnings as errors.
     std::string number = mantissa.integer.empty() ? std::string("0") : mantissa.integer;

@@ -63,7 +63,13 @@ QString formatTwoDigits(double value)
     const double whole = std::round(value);
     if (!std::isfinite(whole))
         return QString::number(whole);
-    QString digits = QString::number(std::fabs(whole), 'f', 0).rightJustified(2, u'0');
+    // Below 2^63 the integer formatting spells the same digits, without the pages of the double
+    // formatting's code and tables.
+    constexpr double integerLimit = 9223372036854775808.0;
+    const double magnitude = std::fabs(whole);
+    QString digits = (magnitude < integerLimit ? QString::number(qint64(magnitude))
+                                               : QString::number(magnitude, 'f', 0))
+                             .rightJustified(2, u'0');
     return whole < 0 ? u'-' + digits : digits;
 }
 

@@ -85,6 +85,32 @@ void TestNumbers::leadingNumber_data()
     QTest::newRow("0.001e300") << "0.001e300" << 1e297;
     QTest::newRow("00012.50") << "00012.50" << 12.5;
     QTest::newRow("000.0025") << "000.0025" << 0.0025;
+    // Each as the compiler reads the same digits: rounded once, to the nearest double.
+    QTest::newRow("0.1") << "0.1" << 0.1;
+    QTest::newRow("0.3") << "0.3" << 0.3;
+    QTest::newRow("123.456e-5") << "123.456e-5" << 123.456e-5;
+    QTest::newRow("2^53") << "9007199254740992" << 9007199254740992.0;
+    QTest::newRow("2^53 + 1 (rounds to even)") << "9007199254740993" << 9007199254740993.0;
+    QTest::newRow("2^53 - 1, e-22") << "9007199254740991e-22" << 9007199254740991e-22;
+    QTest::newRow("1e22") << "1e22" << 1e22;
+    QTest::newRow("1e23 (not a double)") << "1e23" << 1e23;
+    QTest::newRow("1e-22") << "1e-22" << 1e-22;
+    QTest::newRow("1e-23") << "1e-23" << 1e-23;
+    QTest::newRow("2.5e22") << "2.5e22" << 2.5e22;
+    QTest::newRow("8.5e-23") << "8.5e-23" << 8.5e-23;
+    QTest::newRow("19 digits") << "9999999999999999999" << 9999999999999999999.0;
+    QTest::newRow("20 digits") << "12345678901234567890" << 12345678901234567890.0;
+    QTest::newRow("30 digits") << "123456789012345678901234567890"
+                               << 123456789012345678901234567890.0;
+    QTest::newRow("21 digits of pi") << "3.14159265358979323846" << 3.14159265358979323846;
+    QTest::newRow("0.30000000000000004") << "0.30000000000000004" << 0.30000000000000004;
+    QTest::newRow("many leading zeros") << "0.000000000000000000000000000001" << 1e-30;
+    QTest::newRow("1000000000000000000000000 (trailing zeros)")
+            << "1000000000000000000000000" << 1e24;
+    QTest::newRow("largest double") << "1.7976931348623157e308" << 1.7976931348623157e308;
+    QTest::newRow("smallest normal, hard to round")
+            << "2.2250738585072011e-308" << 2.2250738585072011e-308;
+    QTest::newRow("smallest subnormal") << "4.9e-324" << 4.9e-324;
     QTest::newRow("&HFF") << "&HFF" << 255.0;
     QTest::newRow("&hff") << "&hff" << 255.0;
     QTest::newRow("&H1g") << "&H1g" << 1.0;
@@ -219,6 +245,13 @@ void TestNumbers::formatTwoDigits_data()
     QTest::newRow("4.6") << 4.6 << "05";
     QTest::newRow("-0.0") << -0.0 << "00";
     QTest::newRow("float 59") << double(59.0f) << "59";
+    QTest::newRow("1e15") << 1e15 << "1000000000000000";
+    QTest::newRow("2^53 + 2") << 9007199254740994.0 << "9007199254740994";
+    QTest::newRow("-1e18") << -1e18 << "-1000000000000000000";
+    QTest::newRow("largest below 2^63") << 9223372036854774784.0 << "9223372036854774784";
+    QTest::newRow("2^63") << 9223372036854775808.0 << "9223372036854775808";
+    QTest::newRow("1e20") << 1e20 << "100000000000000000000";
+    QTest::newRow("-1e19") << -1e19 << "-10000000000000000000";
 }
 
 void TestNumbers::formatTwoDigits()

@@ -62,6 +62,8 @@ private slots:
     void keptBytesRead_data();
     void keptBytesRead();
     void missingPictureStaysEmpty();
+    void keptName_data();
+    void keptName();
 };
 
 void PicturesTest::sameAsDrawnBefore_data()
@@ -175,6 +177,26 @@ void PicturesTest::missingPictureStaysEmpty()
     blank.fill(Qt::transparent);
     QCOMPARE(bytesOf(shown.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied)),
              bytesOf(blank));
+}
+
+// The names the drawing tool writes and the game looks for: every ratio as Qt spells a number.
+void PicturesTest::keptName_data()
+{
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<QString>("expected");
+    for (const double ratio :
+         {1.0, 2.0, 3.0, 1.25, 1.5, 1.75, 2.25, 2.5, 3.5, 0.5, 999999.0, 1e6, 1234567.0})
+        QTest::newRow(qPrintable(QString::number(ratio)))
+                << ratio << QStringLiteral("next_smile_32x32_x") + QString::number(ratio) + ".pix";
+    QTest::newRow("1 written out") << 1.0 << "next_smile_32x32_x1.pix";
+    QTest::newRow("1e6 written out") << 1e6 << "next_smile_32x32_x1e+06.pix";
+}
+
+void PicturesTest::keptName()
+{
+    QFETCH(double, ratio);
+    QFETCH(QString, expected);
+    QCOMPARE(keptPictureName(QStringLiteral("next_smile"), QSize(32, 32), ratio), expected);
 }
 
 QTEST_MAIN(PicturesTest)
