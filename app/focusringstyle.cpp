@@ -1,5 +1,7 @@
 #include "app/focusringstyle.h"
 
+#include "app/qtbuttonpictures.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
@@ -70,6 +72,13 @@ void FocusRingStyle::drawPrimitive(PrimitiveElement element, const QStyleOption 
     if (element == PE_PanelButtonCommand && qobject_cast<const QAbstractButton *>(widget)
         && (option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange))
         drawRing(painter, option->rect);
+}
+
+QIcon FocusRingStyle::standardIcon(StandardPixmap which, const QStyleOption *option,
+                                   const QWidget *widget) const
+{
+    const QIcon read = qtButtonPicture(which, option);
+    return read.isNull() ? QProxyStyle::standardIcon(which, option, widget) : read;
 }
 
 int FocusRingStyle::pixelMetric(PixelMetric metric, const QStyleOption *option,

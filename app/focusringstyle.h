@@ -7,7 +7,8 @@
 // light line along the control's edge and a dark one inside it, against its face: on the
 // buttons where the style draws its own ring (the focus came from the keyboard), on the answer
 // box whenever it has the focus. In the boxes, on their light ground, a dark line along the
-// button's edge. Everything else is the style's.
+// button's edge. The pictures of the boxes' buttons and of the menu bar's arrow are the style's
+// own, read the short way (qtbuttonpictures.h). Everything else is the style's.
 class FocusRingStyle : public QProxyStyle
 {
     Q_OBJECT
@@ -20,6 +21,8 @@ public:
     explicit FocusRingStyle(QObject *owner, Ground ground = Ground::Window);
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget = nullptr) const override;
+    QIcon standardIcon(StandardPixmap which, const QStyleOption *option = nullptr,
                        const QWidget *widget = nullptr) const override;
     int pixelMetric(PixelMetric metric, const QStyleOption *option = nullptr,
                     const QWidget *widget = nullptr) const override;

@@ -1,9 +1,11 @@
 // The answer box with the focus shows the style's box under the ring. On whole pixels the style
 // draws it the short way, the base inside the ring alone; whichever way it takes, the picture must
 // be the long way's to the pixel: the style's own panel, then the ring over it, on any ground
-// behind the box and at any scale.
+// behind the box and at any scale. The pictures of the boxes' buttons, which the style reads from
+// Qt's own files the short way, are the plain style's own to the pixel.
 
 #include "app/focusringstyle.h"
+#include "app/qtbuttonpictures.h"
 
 #include <QApplication>
 #include <QImage>
@@ -23,6 +25,8 @@ private slots:
     void initTestCase();
     void answerBoxAsTheLongWay_data();
     void answerBoxAsTheLongWay();
+    void buttonPicturesAsTheStyles_data();
+    void buttonPicturesAsTheStyles();
 };
 
 namespace {
@@ -126,6 +130,64 @@ void FocusRingTest::answerBoxAsTheLongWay()
             drawRingTheLongWay(painter, option.rect);
     }
     QVERIFY(shortWay == longWay);
+}
+
+void FocusRingTest::buttonPicturesAsTheStyles_data()
+{
+    QTest::addColumn<QStyle::StandardPixmap>("which");
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::addColumn<bool>("readShort"); // read by the game, not left to the style
+
+#if defined(Q_OS_WIN)
+    const bool onThisSystem = false;
+#else
+    const bool onThisSystem = true;
+#endif
+    QTest::newRow("OK") << QStyle::SP_DialogOkButton << Qt::LeftToRight << onThisSystem;
+    QTest::newRow("Cancel") << QStyle::SP_DialogCancelButton << Qt::LeftToRight << onThisSystem;
+    QTest::newRow("Yes") << QStyle::SP_DialogYesButton << Qt::LeftToRight << onThisSystem;
+    QTest::newRow("No") << QStyle::SP_DialogNoButton << Qt::LeftToRight << onThisSystem;
+    QTest::newRow("menu bar's arrow") << QStyle::SP_ToolBarHorizontalExtensionButton
+                                      << Qt::LeftToRight << onThisSystem;
+    QTest::newRow("menu bar's arrow, right to left")
+            << QStyle::SP_ToolBarHorizontalExtensionButton << Qt::RightToLeft << false;
+    QTest::newRow("another picture") << QStyle::SP_DialogHelpButton << Qt::LeftToRight << false;
+}
+
+void FocusRingTest::buttonPicturesAsTheStyles()
+{
+    QFETCH(QStyle::StandardPixmap, which);
+    QFETCH(Qt::LayoutDirection, direction);
+    QFETCH(bool, readShort);
+
+    QStyleOption option;
+    option.direction = direction;
+    QCOMPARE(!qtButtonPicture(which, &option).isNull(), readShort);
+
+    const FocusRingStyle ringed(nullptr, FocusRingStyle::Ground::Box);
+    const std::unique_ptr<QStyle> plain(QStyleFactory::create(QStringLiteral("Fusion")));
+    const QIcon ours = ringed.standardIcon(which, &option);
+    const QIcon styles = plain->standardIcon(which, &option);
+    QVERIFY(!styles.isNull());
+    // The buttons ask for 16 logical pixels; larger sizes pick the larger files.
+    for (const int side : {8, 16, 20, 24, 32, 48, 64, 128}) {
+        for (const qreal ratio : {1.0, 1.25, 1.5, 2.0, 3.0}) {
+            for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active}) {
+                const QSize size(side, side);
+                const QString where = QStringLiteral("%1 px at %2, mode %3")
+                                              .arg(side)
+                                              .arg(ratio)
+                                              .arg(int(mode));
+                const QPixmap shown = ours.pixmap(size, ratio, mode);
+                const QPixmap expected = styles.pixmap(size, ratio, mode);
+                QCOMPARE(shown.devicePixelRatio(), expected.devicePixelRatio());
+                QVERIFY2(shown.toImage() == expected.toImage(), qPrintable(where));
+                // Once drawn: before, the style's icon names the sizes it was asked to read,
+                // though some of Qt's files are a pixel short of them.
+                QCOMPARE(ours.actualSize(size, mode), styles.actualSize(size, mode));
+            }
+        }
+    }
 }
 
 QTEST_MAIN(FocusRingTest)

@@ -1,6 +1,7 @@
 // The game comes up with all its pictures at ratios 1, 1.5 and 2, and nothing of the SVG renderer
-// is loaded or linked before the name prompt. (Once the window is built, Qt's own image reader
-// loads every image plugin for the menu bar's icons, the SVG one too, as it does for the boxes.)
+// is loaded or linked before the name prompt. (Here the window has Qt's plain style, whose image
+// reader loads every image plugin, the SVG one too, for the menu bar's arrow; the game's own
+// style reads that picture and the boxes' as PNG alone, as tests/e2e/game_test.py checks.)
 
 #include "gamewindow.h"
 

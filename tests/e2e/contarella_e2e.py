@@ -347,6 +347,12 @@ class Game:
             raise Failure(f"Exit did not end the program; it shows: {self.describe_windows()}") \
                 from None
 
+    def mapped_files(self):
+        """The files the running program has mapped: its libraries and plugins among them."""
+        self.ensure_running()
+        with open(f"/proc/{self.process.pid}/maps") as maps:
+            return {line.split(None, 5)[5].strip() for line in maps if len(line.split(None, 5)) == 6}
+
     def kill(self):
         _stop(self.process, grace=3)
         self._log.close()

@@ -58,6 +58,12 @@ def test(session):
     else:
         raise Failure("answering No to the new-game question started a new game")
     game.check_counters((2, 1, 3))
+    # The boxes' OK, Cancel, Yes and No and the menu bar have shown their pictures, read from Qt's
+    # own files as PNG: no image plugin was asked, so none is loaded, nor the SVG renderer or
+    # libjpeg behind them, which stayed in memory for the whole game.
+    images = sorted(path for path in game.mapped_files()
+                    if "/imageformats/" in path or "libQt6Svg" in path or "libjpeg" in path)
+    check(not images, f"image plugins loaded for the boxes' pictures: {images}")
     for name, text in before.items():
         check_equal(game.text_of(name), text, f"{name} after answering No")
     clock_after = e2e.clock_seconds(game.text_of("lblconto"))
