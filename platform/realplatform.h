@@ -50,8 +50,8 @@ private:
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
-// Plays wave files by path; one backend per system (libcanberra, winmm). Creating one is cheap
-// and play() returns at once; what takes time happens off the window's thread.
+// Plays wave files by path; one backend per system (libpulse or libcanberra, winmm). Creating one
+// is cheap and play() returns at once; what takes time happens off the window's thread.
 class WavePlayer
 {
 public:

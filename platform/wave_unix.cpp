@@ -2,14 +2,15 @@
 
 #include "platform/cueworker.h"
 #include "platform/loadedlibrary_unix.h"
+#include "platform/pulsecues_unix.h"
 
 #include <canberra.h>
 
 namespace {
 
 // libcanberra and the codecs it pulls in are loaded on the cue worker once the game window is up,
-// not at start: the name prompt comes up sooner, and a machine without the library just stays
-// silent.
+// not at start, and only where no PulseAudio server answers (an ALSA-only machine): the name
+// prompt comes up sooner, and a machine without the library just stays silent.
 struct Canberra
 {
     decltype(&::ca_context_create) create = nullptr;
@@ -21,15 +22,15 @@ struct Canberra
 
     static const Canberra *load()
     {
-        return loadFunctions<Canberra>("libcanberra.so.0", [](const LoadedLibrary &file,
-                                                              Canberra &library) {
-            return file.find(library.create, "ca_context_create")
-                    && file.find(library.destroy, "ca_context_destroy")
-                    && file.find(library.changeProps, "ca_context_change_props")
-                    && file.find(library.connect, "ca_context_open")
-                    && file.find(library.play, "ca_context_play")
-                    && file.find(library.cancel, "ca_context_cancel");
-        });
+        return loadFunctions<Canberra>(
+                "libcanberra.so.0", [](const LoadedLibrary &file, Canberra &library) {
+                    return file.find(library.create, "ca_context_create")
+                            && file.find(library.destroy, "ca_context_destroy")
+                            && file.find(library.changeProps, "ca_context_change_props")
+                            && file.find(library.connect, "ca_context_open")
+                            && file.find(library.play, "ca_context_play")
+                            && file.find(library.cancel, "ca_context_cancel");
+                });
     }
 };
 
@@ -102,18 +103,39 @@ private:
     uint32_t m_cueId = 0; // the cue last started; 0 before the first
 };
 
-class CanberraPlayer : public WavePlayer
+// The desktop's sound server straight through libpulse where one answers: libcanberra on top of
+// it cost a quarter megabyte of libraries and big write buffers at the first answer. Where none
+// answers at the start, libcanberra, which also reaches ALSA and finds a server started later.
+class DesktopCues : public CueBackend
+{
+public:
+    void open() override
+    {
+        m_backend = connectPulseCues();
+        if (!m_backend) {
+            m_backend = std::make_unique<CanberraCues>();
+            m_backend->open();
+        }
+    }
+
+    void play(const QByteArray &path) override { m_backend->play(path); }
+
+private:
+    std::unique_ptr<CueBackend> m_backend;
+};
+
+class DesktopPlayer : public WavePlayer
 {
 public:
     void play(const QByteArray &path) override { m_worker.post(path); }
 
 private:
-    CueWorker m_worker{std::make_unique<CanberraCues>()};
+    CueWorker m_worker{std::make_unique<DesktopCues>()};
 };
 
 } // namespace
 
 std::unique_ptr<WavePlayer> WavePlayer::create()
 {
-    return std::make_unique<CanberraPlayer>();
+    return std::make_unique<DesktopPlayer>();
 }

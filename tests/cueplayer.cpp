@@ -1,12 +1,13 @@
 // Plays wave cues through the game's own code path (RealPlatform::playWave), for the sound tests.
 //
-//   cueplayer [--timing] [--wait MS] STEP...
+//   cueplayer [--timing] [--libraries] [--wait MS] STEP...
 //
 // Each STEP is a wave file to play (replacing the one still playing), a number of milliseconds to
 // sleep, or "-" to wait for a line on standard input (so that a test can change the sound server
 // in between). After the last step it waits MS milliseconds (default 1000) and ends the way the
 // game does. With --timing it prints how long each playWave call took, as "cue N: X ms", as soon
-// as the call has returned.
+// as the call has returned. With --libraries it prints, before it ends, each shared library it
+// has loaded by then, as "library: PATH".
 
 #include "platform/realplatform.h"
 
@@ -14,6 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,7 +26,8 @@ namespace {
 
 [[noreturn]] void usage()
 {
-    std::fprintf(stderr, "usage: cueplayer [--timing] [--wait MS] FILE|DELAY_MS|- ...\n");
+    std::fprintf(stderr,
+                 "usage: cueplayer [--timing] [--libraries] [--wait MS] FILE|DELAY_MS|- ...\n");
     std::exit(2);
 }
 
@@ -48,16 +54,36 @@ void sleepFor(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// The files of the process's mappings that are shared libraries.
+void printLibraries()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::set<std::string> libraries;
+    for (std::string line; std::getline(maps, line);) {
+        std::istringstream fields(line);
+        std::string range, mode, offset, device, inode, path;
+        fields >> range >> mode >> offset >> device >> inode >> path;
+        if (path.find(".so") != std::string::npos)
+            libraries.insert(path);
+    }
+    for (const std::string &library : libraries)
+        std::printf("library: %s\n", library.c_str());
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     bool timing = false;
+    bool libraries = false;
     int waitMs = 1000;
     std::vector<const char *> steps;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--timing") == 0)
             timing = true;
+        else if (std::strcmp(argv[i], "--libraries") == 0)
+            libraries = true;
         else if (std::strcmp(argv[i], "--wait") == 0 && i + 1 < argc)
             waitMs = milliseconds(argv[++i]);
         else
@@ -87,5 +113,7 @@ int main(int argc, char **argv)
         }
     }
     sleepFor(waitMs);
+    if (libraries)
+        printLibraries();
     platform.endProgram(0);
 }

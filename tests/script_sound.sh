@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The sound cues play whole through the game's own code path (RealPlatform::playWave, libcanberra).
+# The sound cues play whole through the game's own code path (RealPlatform::playWave: libpulse,
+# or libcanberra where no sound server answers at the first cue).
 #
 #   bash tests/script_sound.sh <path of the contarella program> <build dir>
 #
@@ -10,13 +11,16 @@
 #   - no.wav started while Esatto.wav plays replaces it: one sound without a gap, Esatto's pitch
 #     up to the second cue, then no.wav's, whole;
 #   - a missing file and a file that is no wave give silence and print nothing;
-#   - with no sound server at all the call returns at once and the program ends 0, silently;
-#   - with the sound server stopped (SIGSTOP), for a few seconds and for longer than libcanberra's
+#   - with no sound server at all the call returns at once and the program ends 0, silently, and
+#     the cues go through libcanberra, which plays the next cue once a server has started;
+#   - with a sound server, libcanberra is never loaded;
+#   - with the sound server stopped (SIGSTOP), for a few seconds and for longer than libpulse's
 #     own 30 s time-out, each cue still returns at once, and once the server runs again the next
 #     cue is heard whole;
 #   - a sound server killed while the player runs, and one started anew, or restarted between two
 #     cues: the next cue is heard whole.
-# Needs pulseaudio and pulseaudio-utils (parec, pactl), libcanberra-pulse, /usr/bin/python3.
+# Needs pulseaudio and pulseaudio-utils (parec, pactl), libpulse0, libcanberra-pulse,
+# /usr/bin/python3.
 # The sound server, the recorder and the reading of recordings are shared with script_windows.sh:
 # tests/audio/probe_sink.sh and tests/audio/recording.py.
 set -euo pipefail
@@ -199,6 +203,21 @@ check_returned() {
     grep -q "^cue $1: " "$work/out" || fail "cue $1 had not returned: $(cat "$work/out")"
 }
 
+# Fails unless the player's "library:" lines name libcanberra ($1 = yes) or do not ($1 = no),
+# and name libpulse either way.
+check_canberra_loaded() {
+    local libraries
+    libraries=$(sed -n 's/^library: //p' "$work/out")
+    grep -q '/libpulse\.so\.0' <<<"$libraries" || fail "libpulse was not loaded: $libraries"
+    if [[ $1 == yes ]]; then
+        grep -q '/libcanberra\.so' <<<"$libraries" \
+            || fail "no sound server at the first cue, yet libcanberra was not loaded"
+    else
+        ! grep -q 'canberra' <<<"$libraries" \
+            || fail "libcanberra was loaded beside a sound server: $(grep canberra <<<"$libraries")"
+    fi
+}
+
 # The longest playWave call from the player's "cue N: X ms" lines, against a limit in ms.
 check_call_time() {
     local limit=$1 took
@@ -220,20 +239,35 @@ stop_recording() {
 }
 
 # 1. No sound server: the cue is silence, the call returns at once, the program ends 0 quietly.
+# The cues then go through libcanberra, which also reaches ALSA.
 note "no sound server: a cue returns at once and the program ends quietly"
 [[ ! -e $probe_socket ]] || fail "a sound server socket exists before the test started one"
-play --timing --wait 200 "$esatto" 100 "$no"
+play --timing --libraries --wait 200 "$esatto" 100 "$no"
 check_call_time 50
+check_canberra_loaded yes
+passed=$((passed + 1))
 
-# 2. Our own sound server.
+# 2. Our own sound server, started while a player that found none runs: its next cue is heard.
+note "no sound server at the first cue, then one started: the next cue is heard whole"
+start_player --timing --libraries --wait 1000 "$esatto" - "$esatto"
+sleep 1
+check_returned 1
 probe_start_server
 [[ $(pactl get-default-sink) == probe ]] || fail "the probe sink is not the default sink"
 note "sound server up (pid $probe_daemon_pid)"
+start_recording started
+next_step
+finish_player
+stop_recording started
+check_canberra_loaded yes
+analyse whole "$work/started.raw" "$esatto" 1 || fail "no whole cue from the server started later"
+passed=$((passed + 1))
 
-note "Esatto.wav plays whole, three times in a row"
+note "Esatto.wav plays whole, three times in a row, and libcanberra is not loaded"
 start_recording whole
 for run in 1 2 3; do
-    play --timing --wait 800 "$esatto"
+    play --timing --libraries --wait 800 "$esatto"
+    check_canberra_loaded no
     if [[ $run -eq 1 ]]; then check_call_time 250; fi
 done
 stop_recording whole
@@ -275,7 +309,7 @@ analyse recorded "$work/stopped.raw" 500
 analyse stopped "$work/stopped.raw" 100 200 || fail "the missing file did not stop Esatto.wav"
 passed=$((passed + 1))
 
-# 3. A stopped server holds every call of its clients: for 30 s, libcanberra's time-out, or until
+# 3. A stopped server holds every call of its clients: for 30 s, libpulse's time-out, or until
 # it runs again. A cue must not wait for it. The first cue is heard, then the server is frozen
 # while two more are asked for; the limit of a second is far below the freeze, so a call that
 # waited for the server cannot pass. The cues asked for meanwhile may come late or not at all;
@@ -301,7 +335,7 @@ for freeze in 3 35; do
     passed=$((passed + 1))
 done
 
-# 4. A server that went away leaves libcanberra's context dead; a new server must bring the cues
+# 4. A server that went away leaves the connection to it dead; a new server must bring the cues
 # back, whether a cue was asked for while there was none or not.
 note "a sound server killed, then started anew, and restarted between two cues"
 start_player --timing --wait 1000 "$esatto" - "$esatto" - "$esatto" - "$esatto"
