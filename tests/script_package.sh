@@ -190,16 +190,19 @@ description=$(field Description)
     fail "the package's Description lacks a summary line or a long description: $description"
 
 # What the program loads at run time (the SVG image plugin, libcanberra, the fonts) and what
-# dpkg-shlibdeps finds in its links; the X11 platform plugin is libqt6gui6's own. Without
-# libcanberra's PulseAudio backend the cues go through ALSA, so it is only recommended.
+# dpkg-shlibdeps finds in its links; the X11 platform plugin is libqt6gui6's own. Without libpulse
+# the cues go through libcanberra, and without libcanberra's PulseAudio backend through ALSA, so
+# both are only recommended.
 names() { field "$1" | tr ',|' '\n' | sed 's/(.*//; s/[[:space:]]//g' | sort -u; }
 for package in libqt6svg6 fonts-liberation2 libqt6widgets6 libqt6gui6 libqt6core6 libcanberra0 \
     libc6; do
     grep -qx "$package" <<<"$(names Depends)" ||
         fail "the package does not depend on $package; Depends: $(field Depends)"
 done
-grep -qx libcanberra-pulse <<<"$(names Recommends)" ||
-    fail "the package does not recommend libcanberra-pulse; Recommends: $(field Recommends)"
+for package in libpulse0 libcanberra-pulse; do
+    grep -qx "$package" <<<"$(names Recommends)" ||
+        fail "the package does not recommend $package; Recommends: $(field Recommends)"
+done
 
 # Exactly these files, where Debian puts a game: the command in /usr/games, the program with its
 # cues in /usr/lib/games/contarella; no test program, no build leftovers.

@@ -5,9 +5,9 @@
 set -euo pipefail
 
 declare -A groups=(
-    [build]="cmake g++ make pkg-config qt6-base-dev qt6-svg-dev libcanberra-dev libxcb1-dev libspeechd-dev
-           libbenchmark-dev"
-    [run]="libcanberra0 libcanberra-pulse libspeechd2 fonts-liberation2 libqt6svg6"
+    [build]="cmake g++ make pkg-config qt6-base-dev qt6-svg-dev libcanberra-dev libpulse-dev
+           libxcb1-dev libspeechd-dev libbenchmark-dev"
+    [run]="libpulse0 libcanberra0 libcanberra-pulse libspeechd2 fonts-liberation2 libqt6svg6"
     [test]="xvfb xauth openbox xfwm4 kwin-x11 breeze fluxbox metacity marco
             mate-settings-daemon-common mutter icewm xdotool x11-utils imagemagick pulseaudio
             pulseaudio-utils dbus dbus-x11 at-spi2-core python3 python3-pyatspi sox
