@@ -10,6 +10,7 @@
 #   - Esatto.wav gives one sound as long as the file, three times in a row;
 #   - no.wav started while Esatto.wav plays replaces it: one sound without a gap, Esatto's pitch
 #     up to the second cue, then no.wav's, whole;
+#   - forty cues in quick succession leave no stream on the server and one connection to it;
 #   - a missing file and a file that is no wave give silence and print nothing;
 #   - with no sound server at all the call returns at once and the program ends 0, silently, and
 #     the cues go through libcanberra, which plays the next cue once a server has started;
@@ -289,6 +290,19 @@ start_recording no
 play --wait 700 "$no"
 stop_recording no
 analyse whole "$work/no.raw" "$no" 1 || fail "no.wav was not played whole"
+passed=$((passed + 1))
+
+note "forty cues in quick succession leave no stream behind and one connection"
+steps=()
+for run in $(seq 1 20); do steps+=("$esatto" 15 "$no" 25); done
+start_player --wait 100 "${steps[@]}" 1500 -
+sleep 4
+streams=$(pactl list short sink-inputs)
+[[ -z $streams ]] || fail "streams left on the server after the cues were over: $streams"
+connections=$(pactl list clients | grep -c 'application.name = "Contarella"' || true)
+[[ $connections -eq 1 ]] || fail "the player holds $connections connections to the server, not 1"
+next_step
+finish_player
 passed=$((passed + 1))
 
 note "a missing file and a file that is no wave are silence"
