@@ -36,7 +36,7 @@ LONGNAME_ROUNDS = 3 if QUICK else 8
 # beyond ASCII, as a file cut short in a write or filled by something else would be.
 LONG_NAME = (b"Maria Sofia Lombardi Dor\xe8 " * (10 * 1024 * 1024 // 29 + 1))[:10 * 1024 * 1024]
 SHORT_NAME = b"Anna\r\n"
-IDLE_ROUNDS = 1 if QUICK else 2
+IDLE_ROUNDS = 1 if QUICK else 6
 IDLE_SECONDS = 12.0
 # BENCH_ONLY=start,first measures only the named groups of figures (see bench/README.md).
 GROUPS = ("start", "idle", "first", "latency", "longname")
