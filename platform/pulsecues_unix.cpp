@@ -28,8 +28,8 @@ struct Pulse
 {
     decltype(&::pa_threaded_mainloop_new) newLoop = nullptr;
     decltype(&::pa_threaded_mainloop_free) freeLoop = nullptr;
-    decltype(&::pa_threaded_mainloop_start) start = nullptr;
-    decltype(&::pa_threaded_mainloop_stop) stop = nullptr;
+    decltype(&::pa_threaded_mainloop_start) startLoop = nullptr;
+    decltype(&::pa_threaded_mainloop_stop) stopLoop = nullptr;
     decltype(&::pa_threaded_mainloop_lock) lock = nullptr;
     decltype(&::pa_threaded_mainloop_unlock) unlock = nullptr;
     decltype(&::pa_threaded_mainloop_wait) wait = nullptr;
@@ -40,7 +40,7 @@ struct Pulse
     decltype(&::pa_proplist_sets) setProperty = nullptr;
     decltype(&::pa_context_new_with_proplist) newContext = nullptr;
     decltype(&::pa_context_unref) unrefContext = nullptr;
-    decltype(&::pa_context_connect) connect = nullptr;
+    decltype(&::pa_context_connect) connectContext = nullptr;
     decltype(&::pa_context_disconnect) disconnect = nullptr;
     decltype(&::pa_context_get_state) contextState = nullptr;
     decltype(&::pa_context_set_state_callback) onContextState = nullptr;
@@ -57,7 +57,7 @@ struct Pulse
     decltype(&::pa_stream_get_buffer_attr) bufferSizes = nullptr;
     decltype(&::pa_stream_write) write = nullptr;
     decltype(&::pa_stream_drain) drain = nullptr;
-    decltype(&::pa_operation_cancel) cancel = nullptr;
+    decltype(&::pa_operation_cancel) cancelOperation = nullptr;
     decltype(&::pa_operation_unref) unrefOperation = nullptr;
 
     static const Pulse *load()
@@ -65,8 +65,8 @@ struct Pulse
         return loadFunctions<Pulse>("libpulse.so.0", [](const LoadedLibrary &file, Pulse &p) {
             return file.find(p.newLoop, "pa_threaded_mainloop_new")
                     && file.find(p.freeLoop, "pa_threaded_mainloop_free")
-                    && file.find(p.start, "pa_threaded_mainloop_start")
-                    && file.find(p.stop, "pa_threaded_mainloop_stop")
+                    && file.find(p.startLoop, "pa_threaded_mainloop_start")
+                    && file.find(p.stopLoop, "pa_threaded_mainloop_stop")
                     && file.find(p.lock, "pa_threaded_mainloop_lock")
                     && file.find(p.unlock, "pa_threaded_mainloop_unlock")
                     && file.find(p.wait, "pa_threaded_mainloop_wait")
@@ -77,7 +77,7 @@ struct Pulse
                     && file.find(p.setProperty, "pa_proplist_sets")
                     && file.find(p.newContext, "pa_context_new_with_proplist")
                     && file.find(p.unrefContext, "pa_context_unref")
-                    && file.find(p.connect, "pa_context_connect")
+                    && file.find(p.connectContext, "pa_context_connect")
                     && file.find(p.disconnect, "pa_context_disconnect")
                     && file.find(p.contextState, "pa_context_get_state")
                     && file.find(p.onContextState, "pa_context_set_state_callback")
@@ -94,7 +94,7 @@ struct Pulse
                     && file.find(p.bufferSizes, "pa_stream_get_buffer_attr")
                     && file.find(p.write, "pa_stream_write")
                     && file.find(p.drain, "pa_stream_drain")
-                    && file.find(p.cancel, "pa_operation_cancel")
+                    && file.find(p.cancelOperation, "pa_operation_cancel")
                     && file.find(p.unrefOperation, "pa_operation_unref");
         });
     }
@@ -154,7 +154,7 @@ public:
     PulseCues &operator=(const PulseCues &) = delete;
 
     // Starts libpulse's loop and the first connection; false when it has failed.
-    bool connect();
+    bool reachServer();
     void open() override { }
     void play(const QByteArray &path) override;
 
@@ -222,14 +222,14 @@ PulseCues::~PulseCues()
             release(*m_cues.back());
         dropContext();
     }
-    m_pulse.stop(m_loop);
+    m_pulse.stopLoop(m_loop);
     m_pulse.freeLoop(m_loop);
 }
 
-bool PulseCues::connect()
+bool PulseCues::reachServer()
 {
     m_loop = m_pulse.newLoop();
-    if (!m_loop || m_pulse.start(m_loop) < 0)
+    if (!m_loop || m_pulse.startLoop(m_loop) < 0)
         return false;
     Locked lock(*this);
     newContext();
@@ -293,7 +293,7 @@ void PulseCues::newContext()
         return;
     m_contextDead = false;
     m_pulse.onContextState(m_context, contextChanged, this);
-    if (m_pulse.connect(m_context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0)
+    if (m_pulse.connectContext(m_context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0)
         m_contextDead = true;
 }
 
@@ -454,7 +454,7 @@ void PulseCues::release(Cue &cue)
 {
     if (cue.draining) {
         // Its callback would come after the cue is gone.
-        m_pulse.cancel(cue.draining);
+        m_pulse.cancelOperation(cue.draining);
         m_pulse.unrefOperation(cue.draining);
     }
     if (cue.stream) {
@@ -479,7 +479,7 @@ std::unique_ptr<CueBackend> connectPulseCues()
     if (!pulse)
         return nullptr;
     auto cues = std::make_unique<PulseCues>(*pulse);
-    if (!cues->connect())
+    if (!cues->reachServer())
         return nullptr;
     return cues;
 }
