@@ -271,6 +271,7 @@ void PulseCues::play(const QByteArray &path)
         return;
     auto cue = std::make_unique<Cue>();
     cue->owner = this;
+    // The server takes only UTF-8 in a stream's name; bytes that are not are shown as U+FFFD.
     cue->name = QString::fromUtf8(path).toUtf8();
     cue->file = std::move(*file);
     cue->next = cue->file.sound.dataOffset;
@@ -329,14 +330,14 @@ void PulseCues::contextChanged(pa_context *context, void *userdata)
 void PulseCues::connectStream(Cue &cue)
 {
     const WaveSound &sound = cue.file.sound;
-    pa_sample_spec spec;
-    spec.format = sound.samples == WaveSound::Samples::U8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
-    spec.rate = uint32_t(sound.rate);
-    spec.channels = uint8_t(sound.channels);
+    pa_sample_spec samples;
+    samples.format = sound.samples == WaveSound::Samples::U8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+    samples.rate = uint32_t(sound.rate);
+    samples.channels = uint8_t(sound.channels);
     pa_proplist *properties = m_pulse.newProperties();
     m_pulse.setProperty(properties, PA_PROP_MEDIA_ROLE, "game");
     m_pulse.setProperty(properties, PA_PROP_MEDIA_FILENAME, cue.name.constData());
-    cue.stream = m_pulse.newStream(m_context, cue.name.constData(), &spec, nullptr, properties);
+    cue.stream = m_pulse.newStream(m_context, cue.name.constData(), &samples, nullptr, properties);
     m_pulse.freeProperties(properties);
     if (!cue.stream) {
         release(cue);
